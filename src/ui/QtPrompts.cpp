@@ -1,0 +1,94 @@
+#include "ui/QtPrompts.h"
+
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+
+namespace {
+
+QMessageBox::Icon toQt(Prompts::Icon icon)
+{
+    switch (icon) {
+    case Prompts::Icon::Information:
+        return QMessageBox::Information;
+    case Prompts::Icon::Warning:
+        return QMessageBox::Warning;
+    case Prompts::Icon::Critical:
+        return QMessageBox::Critical;
+    case Prompts::Icon::Question:
+        return QMessageBox::Question;
+    case Prompts::Icon::None:
+        break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+QMessageBox::StandardButtons toQt(Prompts::Buttons buttons)
+{
+    switch (buttons) {
+    case Prompts::Buttons::OkCancel:
+        return QMessageBox::Ok | QMessageBox::Cancel;
+    case Prompts::Buttons::YesNo:
+        return QMessageBox::Yes | QMessageBox::No;
+    case Prompts::Buttons::YesNoCancel:
+        return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    case Prompts::Buttons::Ok:
+        break;
+    }
+    return QMessageBox::Ok;
+}
+
+} // namespace
+
+QString QtPrompts::defaultTitle()
+{
+    return QStringLiteral("Haulwave!");
+}
+
+Prompts::Answer QtPrompts::message(const QString &text, Icon icon, const QString &title,
+                                   Buttons buttons)
+{
+    QMessageBox box(toQt(icon), title.isEmpty() ? defaultTitle() : title, text, toQt(buttons),
+                    m_parent);
+    // Escape and the close box give the same answer as the scripted "closed" answer.
+    if (buttons == Buttons::YesNo)
+        box.setEscapeButton(QMessageBox::No);
+    switch (box.exec()) {
+    case QMessageBox::Ok:
+        return Answer::Ok;
+    case QMessageBox::Yes:
+        return Answer::Yes;
+    case QMessageBox::No:
+        return Answer::No;
+    default:
+        return buttons == Buttons::Ok ? Answer::Ok : Answer::Cancel;
+    }
+}
+
+std::optional<QString> QtPrompts::input(const QString &title, const QString &prompt,
+                                        const QString &defaultText)
+{
+    bool ok = false;
+    const QString text = QInputDialog::getText(m_parent, title, prompt, QLineEdit::Normal,
+                                               defaultText, &ok);
+    if (!ok)
+        return std::nullopt;
+    return text;
+}
+
+QString QtPrompts::saveFileName(const QString &title, const QString &startPath,
+                                const QString &filter)
+{
+    return QFileDialog::getSaveFileName(m_parent, title, startPath, filter);
+}
+
+QString QtPrompts::folder(const QString &title, const QString &startPath)
+{
+    return QFileDialog::getExistingDirectory(m_parent, title, startPath);
+}
+
+QString QtPrompts::openFileName(const QString &title, const QString &startPath,
+                                const QString &filter)
+{
+    return QFileDialog::getOpenFileName(m_parent, title, startPath, filter);
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "components/Prompts.h"
+
+class QWidget;
+
+// The production Prompts: real Qt dialogs, modal to the given parent window.
+class QtPrompts final : public Prompts
+{
+public:
+    explicit QtPrompts(QWidget *parent = nullptr) : m_parent(parent) {}
+
+    void setParent(QWidget *parent) { m_parent = parent; }
+
+    Answer message(const QString &text, Icon icon, const QString &title,
+                   Buttons buttons) override;
+    std::optional<QString> input(const QString &title, const QString &prompt,
+                                 const QString &defaultText) override;
+    QString saveFileName(const QString &title, const QString &startPath,
+                         const QString &filter) override;
+    QString folder(const QString &title, const QString &startPath) override;
+    QString openFileName(const QString &title, const QString &startPath,
+                         const QString &filter) override;
+
+    // The caption a box without its own title shows.
+    static QString defaultTitle();
+
+private:
+    QWidget *m_parent;
+};
