@@ -1,5 +1,16 @@
 #include "ScriptedPrompts.h"
 
+#include <QtGlobal>
+
+void ScriptedPrompts::noteUnscripted()
+{
+    constexpr int kLimit = 1000;
+    if (++m_unscriptedInARow >= kLimit)
+        qFatal("ScriptedPrompts: %d prompts in a row found no scripted answer; the last was "
+               "\"%s\". Script an answer for it.",
+               kLimit, qPrintable(shown.constLast().text));
+}
+
 Prompts::Answer ScriptedPrompts::closedAnswer(Buttons buttons)
 {
     switch (buttons) {
@@ -18,14 +29,24 @@ Prompts::Answer ScriptedPrompts::message(const QString &text, Icon icon, const Q
                                          Buttons buttons)
 {
     shown.append({Kind::Message, text, title, icon, buttons, {}, {}});
-    return answers.isEmpty() ? closedAnswer(buttons) : answers.dequeue();
+    if (answers.isEmpty()) {
+        noteUnscripted();
+        return closedAnswer(buttons);
+    }
+    m_unscriptedInARow = 0;
+    return answers.dequeue();
 }
 
 std::optional<QString> ScriptedPrompts::input(const QString &title, const QString &prompt,
                                               const QString &defaultText)
 {
     shown.append({Kind::Input, prompt, title, Icon::None, Buttons::OkCancel, defaultText, {}});
-    return inputs.isEmpty() ? std::nullopt : inputs.dequeue();
+    if (inputs.isEmpty()) {
+        noteUnscripted();
+        return std::nullopt;
+    }
+    m_unscriptedInARow = 0;
+    return inputs.dequeue();
 }
 
 QString ScriptedPrompts::saveFileName(const QString &title, const QString &startPath,

@@ -46,4 +46,10 @@ public:
     QStringList messages() const;
 
     static Answer closedAnswer(Buttons buttons);
+
+private:
+    // A loop that asks until it gets an answer (the e-mail prompt does) would spin
+    // forever on an empty queue; this ends such a test with a clear message instead.
+    void noteUnscripted();
+    int m_unscriptedInARow = 0;
 };

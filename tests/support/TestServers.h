@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+// The local servers started by scripts/test-servers, as listed in its servers.env
+// (KEY=VALUE lines: HTTP_PORT, HTTP_URL, HTTP_ROOT, HTTPS_PORT, SOCKS_PORT, SILENT_PORT,
+// BLACKHOLE_PORT, REFUSED_PORT, SERVERS_DIR).
+//
+// A test that needs the servers must fail, not skip, when they are missing:
+//     const TestServers servers = TestServers::fromEnvironment({"HTTP_PORT"});
+//     QVERIFY2(servers.isValid(), qPrintable(servers.errorString()));
+class TestServers
+{
+public:
+    // Reads the file named by HAULWAVE_TEST_SERVERS; every key in `required` must be there.
+    static TestServers fromEnvironment(const QStringList &required = {});
+    static TestServers fromFile(const QString &path, const QStringList &required = {});
+
+    // Runs `scripts/test-servers start|stop DIR` from the source tree `sourceDir`, for
+    // programs that bring their own servers (benchmarks). start() returns false with
+    // *error set (the script's output) when the servers did not come up.
+    static bool start(const QString &sourceDir, const QString &dir, QString *error);
+    static void stop(const QString &sourceDir, const QString &dir);
+
+    bool isValid() const { return m_error.isEmpty(); }
+    QString errorString() const { return m_error; }
+
+    QString value(const QString &key) const { return m_values.value(key); }
+    quint16 port(const QString &key) const { return m_values.value(key).toUShort(); }
+
+    // "http://127.0.0.1:PORT" + path on the port named by `portKey`.
+    QString url(const QString &portKey, const QString &path, const QString &scheme = "http") const;
+    // A URL on the HTTP file server.
+    QString httpUrl(const QString &path) const { return url("HTTP_PORT", path); }
+    // Folder the HTTP server serves; compare downloads with the files in it.
+    QString httpRoot() const { return value("HTTP_ROOT"); }
+
+private:
+    QHash<QString, QString> m_values;
+    QString m_error;
+};
