@@ -1,4 +1,4 @@
-#include "app/frmMain.h"
+#include "app/Application.h"
 
 #include <QApplication>
 
@@ -6,7 +6,8 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Haulwave!"));
-    frmMain window;
-    window.show();
+    Application haulwave(AppConfig::production());
+    if (!haulwave.start())
+        return haulwave.exitCode();
     return QApplication::exec();
 }

@@ -148,13 +148,18 @@ void readBoolean(const SettingsStore &store, QLatin1StringView key, bool fallbac
 
 } // namespace
 
-void loadSettings(SettingsStore &store, const AppPaths &paths, LiveSettings &live)
+void loadProxy(const SettingsStore &store, LiveSettings &live)
 {
     readText(store, Key::ProxyHost, QString(), live.proxyHost);
     const std::optional<int> port
         = toWholeNumber(store.read(Key::ProxyPort, QStringLiteral("1080")));
     if (port && *port >= 0 && *port <= 65535)
         live.proxyPort = *port;
+}
+
+void loadSettings(SettingsStore &store, const AppPaths &paths, LiveSettings &live)
+{
+    loadProxy(store, live);
     readNumber(store, Key::Top, 1000, live.top);
     readNumber(store, Key::Left, 1000, live.left);
     readNumber(store, Key::Width, 0, live.width);

@@ -147,6 +147,9 @@ QString resolveDownloadFolder(SettingsStore &store, const AppPaths &paths);
 // A folder chosen in the setup dialog as a download folder: a "/" is added when missing.
 QString asDownloadFolder(const QString &folder);
 
+// The proxy host and port alone: start-up needs them before anything else is read.
+void loadProxy(const SettingsStore &store, LiveSettings &live);
+
 // Reads every live value with its default, the connection count through its clamp and
 // the download folder through resolveDownloadFolder. A stored text that does not
 // convert leaves that live value as it was.

@@ -1,16 +1,244 @@
 #pragma once
 
-#include <QMainWindow>
+#include "app/Shell.h"
+#include "catalogue/MediaCatalogue.h"
 
-// The main window. For now it only carries the program's caption; its modes, menus,
-// tool bar and lists come with the main-window work.
-class frmMain final : public QMainWindow
+#include <QMainWindow>
+#include <QPixmap>
+
+#include <array>
+
+class AppPaths;
+class HttpClient;
+class ItemList;
+class ItemListView;
+class QAction;
+class QCheckBox;
+class QCloseEvent;
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QKeyEvent;
+class QLabel;
+class QMenu;
+class QMoveEvent;
+class QProgressBar;
+class QRadioButton;
+class QResizeEvent;
+class QTimer;
+class QToolBar;
+class SettingsStore;
+struct LiveSettings;
+
+// Where a result goes when the user double-clicks it or presses Enter. The download work
+// fills this in; until then the window has none and such a double-click does nothing.
+class ResultDispatcher
+{
+public:
+    virtual ~ResultDispatcher() = default;
+    // File mode: the result's tag (an http://, ftp:// or nntp:// link) and its row.
+    virtual void downloadResult(const QString &tag, int row) = 0;
+    // Usenet mode: the message key of the row.
+    virtual void downloadMessage(const QString &messageKey, int row) = 0;
+    // Whether a download run is in progress.
+    virtual bool downloading() const = 0;
+};
+
+// The main window: the program's only top-level window. It owns every long-lived object
+// (lists, network components, timers), keeps the control names as objectNames, and
+// implements Shell for the long operations. Rules live elsewhere (MainLayout, ModeTable,
+// the result-list rules); this class wires them to widgets.
+class frmMain final : public QMainWindow, public Shell
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(frmMain)
 
 public:
-    explicit frmMain(QWidget *parent = nullptr);
+    static constexpr int kPageSlots = 22;
 
+    frmMain(Prompts &prompts, SettingsStore &store, LiveSettings &live, const AppPaths &paths,
+            QWidget *parent = nullptr);
+    ~frmMain() override;
+
+    // "Haulwave! v3.1"
     static QString caption();
+
+    // Shell
+    void setStatus(const QString &text) override;
+    void setStatusDetail(const QString &text) override;
+    void setProgress(qint64 minimum, qint64 maximum, qint64 value) override;
+    void setBusy(bool busy) override;
+    bool isBusy() const override;
+    Mode mode() const override;
+    void setResultsCaption(const QString &text) override;
+    Prompts &prompts() override;
+
+    // Start-up steps the composition root runs, in its order.
+    void fillTypeList();                 // the 24 entries of comboFT
+    void placeFromSettings();            // Top, Left, Width, Height of the live settings
+    void applySettings();                // file type (TFT), NVT Only box; find flag kept
+    void applyProxy();                   // live proxy into every HTTP component + options
+    void applyDisplay();                 // file-type selection once, layout, list metrics
+    void setSplashPicture(const QPixmap &picture); // shown by the About window
+
+    // Stop: ends every operation, sets the cancel flag. Safe at any time.
+    void cmdStop_Click();
+    // Writes window metrics, file type and NVT box back into the live settings.
+    void storeMetrics();
+
+    void setMode(Mode mode);             // as a click on optS(mode)
+    void setDispatcher(ResultDispatcher *dispatcher); // not owned; may be null
+
+    ItemList &lstTree() const;
+    ItemList &lstHTML() const;
+    ItemList &lstVisited() const;
+    ItemList &lstTemp() const;
+    ItemList &lstGroups() const;
+    ItemList &lstMessages() const;
+    ItemList &lstMSGID() const;
+    ItemList &lstSites() const;
+    ItemList &lstFiles() const;
+    HttpClient &pageSlot(int slot) const;  // HTTP1(slot)
+    HttpClient &HTTPM() const;
+
+    // The views of the shown lists: the owners of their pictures.
+    ItemListView &lstTreeView() const;
+    ItemListView &lstSitesView() const;
+    ItemListView &lstFilesView() const;
+    // The page-fetch scheduling timer; Stop turns it off.
+    QTimer &TimerH() const;
+
+    // What the search reads: the keyword box, the file-type list and its selection.
+    QString keywordText() const;
+    QString fileType() const;
+    TypeSelection typeSelection() const { return m_typeSelection; }
+
+    // Copies the group list into the keyword box, sorted, and shows its first entry.
+    void fillGroupCombo();
+
+    // The search-running flag; a verification run is counted in it too.
+    bool searchRunning = false;
+
+Q_SIGNALS:
+    // File > Exit (Ctrl+X): the composition root runs Stop, the full save and the end,
+    // without returning the window to its normal state first.
+    void exitRequested();
+    // The close box (or the desktop closing the window): the window has already returned
+    // to its normal state; the composition root runs Stop, the full save and the end.
+    void closeRequested();
+    // Search from the tool bar, the menu or Enter in the keyword box (a non-empty one), a
+    // file type picked in the Top 100 mode, a group picked in the Usenet mode.
+    void searchRequested();
+    // The user asked for a fresh group list from the news server: the receiver empties
+    // lstGroups and fetches it again.
+    void groupListRefreshRequested();
+    // The user removed `group` from lstGroups (Delete in the Usenet mode); the receiver
+    // writes the group-list file and empties the result list when it showed that group.
+    void groupRemoved(const QString &group);
+    // "&Download &Selected Items" from the tool bar, the menu or F2 in the result list.
+    void downloadSelectedRequested();
+    // The file-type list's selection changed (typeSelection()); the live option values
+    // already follow it.
+    void fileTypeChosen();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    // Building (frmMain.cpp, frmMainMenus.cpp)
+    void buildControls();
+    void buildLists();
+    void buildComponents();
+    void buildMenus();
+    void buildToolbar();
+    void dispatchToolbar(QAction *button);
+    void showAbout();
+
+    // Modes, busy state, keyword box and file-type list (frmMainModes.cpp)
+    void applyMode(Mode mode);
+    void enterUsenetMode();
+    bool keywordBoxEvent(QEvent *event);
+    bool fileTypeListEvent(QEvent *event);
+    void keywordEnter();
+    void deleteShownGroup();
+    void offerGroupRefresh();
+    void groupPicked();
+    void fileTypePicked();
+    void chooseFileType();
+    void setFileTypeText(const QString &text);
+
+    // Result list (frmMainResults.cpp)
+    bool downloading() const;
+    void resultClicked();
+    void resultActivated();
+    void resultKeyDown(int keyCode);
+    void resultKeyPress(int character);
+
+    // Placement and layout (frmMainLayout.cpp)
+    void keepPlaced();
+    void arrangeControls();
+
+    Prompts &m_prompts;
+    SettingsStore &m_store;
+    LiveSettings &m_live;
+
+    QToolBar *m_toolbar = nullptr;
+    QAction *m_tbSetup = nullptr;
+    QAction *m_tbSearch = nullptr;
+    QAction *m_tbDownload = nullptr;
+    QAction *m_tbWebsite = nullptr;
+    QAction *m_tbEmail = nullptr;
+
+    QAction *m_mnuSearch = nullptr;
+    QAction *m_mnuStop = nullptr;
+    QMenu *m_mnuDownload = nullptr;
+    QAction *m_mnuDownloadSelected = nullptr;
+    QAction *m_mnuVisit = nullptr;
+    QAction *m_mnuEmail = nullptr;
+
+    QWidget *m_client = nullptr;
+    QLabel *m_lblSearch = nullptr;
+    QFrame *m_frameTop = nullptr;
+    QLabel *m_lblExample = nullptr;
+    QComboBox *m_comboSearch = nullptr;
+    QLabel *m_lblFT = nullptr;
+    QComboBox *m_comboFT = nullptr;
+    QGroupBox *m_frameO = nullptr;
+    std::array<QRadioButton *, 4> m_optS {};
+    QCheckBox *m_chkE = nullptr;
+    QLabel *m_lblSearch2 = nullptr;
+    QProgressBar *m_progBar = nullptr;
+    QLabel *m_lblV = nullptr;
+    ItemListView *m_lstTreeView = nullptr;
+    QGroupBox *m_frameSites = nullptr;
+    ItemListView *m_lstSitesView = nullptr;
+    QGroupBox *m_frameFiles = nullptr;
+    ItemListView *m_lstFilesView = nullptr;
+    QLabel *m_statPanel1 = nullptr;
+    QLabel *m_statPanel2 = nullptr;
+
+    ItemList *m_lstTree = nullptr;
+    ItemList *m_lstHTML = nullptr;
+    ItemList *m_lstVisited = nullptr;
+    ItemList *m_lstTemp = nullptr;
+    ItemList *m_lstGroups = nullptr;
+    ItemList *m_lstMessages = nullptr;
+    ItemList *m_lstMSGID = nullptr;
+    ItemList *m_lstSites = nullptr;
+    ItemList *m_lstFiles = nullptr;
+
+    std::array<HttpClient *, kPageSlots> m_http1 {};
+    HttpClient *m_httpm = nullptr;
+    QTimer *m_timer1 = nullptr;
+    QTimer *m_timerH = nullptr;
+
+    QPixmap m_splashPicture;
+    ResultDispatcher *m_dispatcher = nullptr;
+    TypeSelection m_typeSelection;
+    Mode m_mode = Mode::Files;
+    bool m_busy = false;
+    bool m_placing = false; // keepPlaced() moving the window itself
 };

@@ -1,0 +1,213 @@
+#include "app/Application.h"
+
+#include "app/Settings.h"
+#include "app/SignUpRequest.h"
+#include "app/WorkingFolders.h"
+#include "app/frmMain.h"
+#include "components/HttpClient.h"
+#include "components/ItemList.h"
+#include "components/SettingsStore.h"
+#include "ui/QtPrompts.h"
+#include "ui/frmEmail.h"
+#include "ui/frmSplash.h"
+#include "websearch/ServerDiscovery.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QLockFile>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// What the e-mail prompt accepts: it becomes the anonymous FTP password.
+bool isUsableEmail(const QString &answer)
+{
+    return !answer.isEmpty() && answer.contains(u'@') && answer.contains(u'.');
+}
+
+} // namespace
+
+Application::Application(AppConfig config, QObject *parent)
+    : QObject(parent)
+    , m_config(std::move(config))
+    , m_store(std::make_unique<SettingsStore>(m_config.paths.settingsFile(),
+                                              m_config.paths.keyFile()))
+    , m_live(std::make_unique<LiveSettings>())
+{
+    if (m_config.prompts) {
+        m_prompts = m_config.prompts;
+    } else {
+        m_ownPrompts = std::make_unique<QtPrompts>();
+        m_prompts = m_ownPrompts.get();
+    }
+}
+
+Application::~Application() = default;
+
+frmMain *Application::mainWindow() const
+{
+    return m_main.get();
+}
+
+SettingsStore &Application::store() const
+{
+    return *m_store;
+}
+
+LiveSettings &Application::live() const
+{
+    return *m_live;
+}
+
+QString Application::savedSitesFile() const
+{
+    return m_config.paths.installFolder() + u"/Haulwave.fav"_s;
+}
+
+QString Application::groupListFile() const
+{
+    return m_config.paths.installFolder() + u"/Haulwave.GRP"_s;
+}
+
+bool Application::acquireInstanceLock()
+{
+    QDir().mkpath(QFileInfo(m_config.lockFile).absolutePath());
+    m_lock = std::make_unique<QLockFile>(m_config.lockFile);
+    // Never stale by age: a long run keeps its lock. A lock whose process is gone (a
+    // crashed run) is recognised by QLockFile and taken over.
+    m_lock->setStaleLockTime(0);
+    return m_lock->tryLock(0);
+}
+
+bool Application::start()
+{
+    if (!acquireInstanceLock()) {
+        end(0);
+        return false;
+    }
+    QDir().mkpath(m_config.paths.installFolder());
+
+    m_main = std::make_unique<frmMain>(*m_prompts, *m_store, *m_live, m_config.paths);
+    if (auto *qtPrompts = dynamic_cast<QtPrompts *>(m_prompts))
+        qtPrompts->setParent(m_main.get());
+    connect(m_main.get(), &frmMain::exitRequested, this, [this] {
+        shutDown();
+        end(0);
+    });
+    connect(m_main.get(), &frmMain::closeRequested, this, [this] {
+        shutDown();
+        end(0);
+    });
+
+    {
+        frmSplash splash([this] { splashSteps(); }, m_config.splashDelayMs);
+        m_splashPicture = splash.picture();
+        splash.exec();
+    }
+    if (m_ended)
+        return false;
+
+    offerProductUpdates();
+    WorkingFolders::prepareTempFolder(m_config.paths);
+    WorkingFolders::removeLeftovers(m_config.paths);
+    initialise();
+
+    m_main->setWindowTitle(frmMain::caption());
+    m_main->applyProxy();
+    m_main->applyDisplay();
+    askForEmail();
+    m_main->show();
+    return true;
+}
+
+void Application::splashSteps()
+{
+    m_main->setSplashPicture(m_splashPicture);
+    Settings::loadProxy(*m_store, *m_live);
+
+    m_discovery = std::make_unique<HttpClient>();
+    m_discovery->setProxyMode(!m_live->proxyHost.isEmpty());
+    m_discovery->setProxyHost(m_live->proxyHost);
+    m_discovery->setProxyPort(m_live->proxyPort);
+    const QString reply =
+        ServerDiscovery::fetchReply(*m_discovery, m_config.makerHost, m_config.discoveryTimeout);
+    m_searchServerHost = ServerDiscovery::hostFromReply(reply, m_config.makerHost);
+    if (m_searchServerHost.isEmpty()) {
+        m_prompts->message(u"Unable to contact server, please try back later."_s,
+                           Prompts::Icon::Critical);
+        end(1);
+    }
+    // The system folder is fixed by AppPaths; nothing to look up on this platform.
+}
+
+void Application::offerProductUpdates()
+{
+    if (!SignUp::offerDue(*m_store))
+        return;
+    frmEmail updates(*m_prompts, *m_store, m_config.makerHost, m_live->proxyHost,
+                     m_live->proxyPort, m_config.signUpTimeout);
+    updates.exec();
+}
+
+void Application::initialise()
+{
+    const AppPaths &paths = m_config.paths;
+    Settings::upgradeSettings(*m_store, paths);
+    // Reading every setting is what building the hidden setup dialog does; it also
+    // resolves the download folder.
+    Settings::loadSettings(*m_store, paths, *m_live);
+    m_main->fillTypeList();
+    if (QFile::exists(groupListFile()))
+        m_main->lstGroups().loadFromFile(groupListFile());
+    m_main->placeFromSettings();
+    m_main->applySettings();
+    loadSavedSites();
+}
+
+void Application::loadSavedSites()
+{
+    const QString file = savedSitesFile();
+    ItemList &sites = m_main->lstSites();
+    if (QFile::exists(file) && !sites.loadFromFile(file)) {
+        // The readable entries are in the list and go back to the file below; keep the
+        // damaged original beside it so nothing the user had is lost for good.
+        const QString aside = file + u".damaged"_s;
+        QFile::remove(aside);
+        QFile::copy(file, aside);
+    }
+    sites.saveToFile(file);
+}
+
+void Application::askForEmail()
+{
+    while (m_live->email.isEmpty()) {
+        const auto answer = m_prompts->input(
+            u"Email"_s, u"Please enter your email address for ftp downloads."_s, QString());
+        if (answer && isUsableEmail(*answer))
+            m_live->email = *answer;
+    }
+}
+
+void Application::shutDown()
+{
+    if (!m_main)
+        return;
+    m_main->cmdStop_Click();
+    m_main->storeMetrics();
+    Settings::SaveSettings(*m_store, *m_live);
+    m_main->lstSites().saveToFile(savedSitesFile());
+}
+
+void Application::end(int exitCode)
+{
+    if (m_ended)
+        return;
+    m_ended = true;
+    m_exitCode = exitCode;
+    if (m_main)
+        m_main->hide();
+    Q_EMIT ending(exitCode);
+    QCoreApplication::exit(exitCode);
+}

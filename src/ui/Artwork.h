@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QIcon>
+#include <QPixmap>
+
+// The program's own pictures, drawn in code so no image files need shipping: the six
+// tool-bar images and the splash picture (which the About window shows too).
+class Artwork
+{
+public:
+    // Tool-bar images 1 to 6: 1 Setup, 2 Download, 3 Search, 4 Website (also the picture
+    // of Usenet index results), 5 Stop, 6 Email Link. Any other index gives a null icon.
+    static QIcon toolbarImage(int index);
+    static constexpr int kToolbarImages = 6;
+
+    static QPixmap splashPicture();
+    static constexpr QSize kSplashSize{400, 250};
+};

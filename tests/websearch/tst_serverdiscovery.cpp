@@ -1,0 +1,114 @@
+#include "ScriptedHttpPeer.h"
+#include "components/HttpClient.h"
+#include "websearch/ServerDiscovery.h"
+
+#include <QTcpServer>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+QByteArray httpReply(const QByteArray &body, const QByteArray &status = "200 OK")
+{
+    return "HTTP/1.1 " + status + "\r\nContent-Type: text/html\r\nContent-Length: "
+           + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+}
+
+// A loopback port with nobody listening: bind one, note it, let it go.
+quint16 refusedPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return port;
+}
+
+} // namespace
+
+class tst_ServerDiscovery : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void hostFromReply_data();
+    void hostFromReply();
+    void discovery_data();
+    void discovery();
+    void noServer();
+    void silentServerEndsOnTimeout();
+};
+
+void tst_ServerDiscovery::hostFromReply_data()
+{
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<QString>("host");
+    QTest::newRow("empty reply selects the maker host") << QString() << u"maker:8470"_s;
+    QTest::newRow("host and line break") << u"search2.example.net<br>"_s
+                                         << u"search2.example.net"_s;
+    QTest::newRow("host, line break and more") << u"s.example.net:81<br>\r\n<p>x</p>"_s
+                                               << u"s.example.net:81"_s;
+    QTest::newRow("error page") << u"<html><body>404 Object Not Found</body></html>"_s
+                                << QString();
+    QTest::newRow("blank line before an error page") << u"\r\n<html>"_s << QString();
+    QTest::newRow("host without line break") << u"only.example.net\n"_s << u"only.example.net"_s;
+}
+
+void tst_ServerDiscovery::hostFromReply()
+{
+    QFETCH(QString, reply);
+    QTEST(ServerDiscovery::hostFromReply(reply, u"maker:8470"_s), "host");
+}
+
+void tst_ServerDiscovery::discovery_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QString>("host");
+    QTest::newRow("empty reply") << httpReply("") << u"MAKER"_s;
+    QTest::newRow("host<br>") << httpReply("search.example.net<br>") << u"search.example.net"_s;
+    QTest::newRow("reply starting with <") << httpReply("<html>busy</html>") << QString();
+    QTest::newRow("error status with a page")
+        << httpReply("<html>404 Object Not Found</html>", "404 Not Found") << QString();
+}
+
+void tst_ServerDiscovery::discovery()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(QString, host);
+    // The maker's server does not exist yet; this peer plays it.
+    ScriptedHttpPeer maker(reply);
+    QVERIFY(maker.listen());
+    const QString makerHost = QUrl(maker.url(u"/"_s)).authority();
+    if (host == u"MAKER"_s)
+        host = makerHost;
+    HttpClient http;
+    const QString answer = ServerDiscovery::fetchReply(http, makerHost, 10s);
+    QCOMPARE(ServerDiscovery::hostFromReply(answer, makerHost), host);
+    QCOMPARE(maker.connections(), 1);
+    QCOMPARE(http.connectionState(), u"Disconnected"_s);
+}
+
+void tst_ServerDiscovery::noServer()
+{
+    const QString makerHost = u"127.0.0.1:"_s + QString::number(refusedPort());
+    HttpClient http;
+    const QString answer = ServerDiscovery::fetchReply(http, makerHost, 10s);
+    QVERIFY(answer.isEmpty());
+    QCOMPARE(ServerDiscovery::hostFromReply(answer, makerHost), makerHost);
+}
+
+void tst_ServerDiscovery::silentServerEndsOnTimeout()
+{
+    QTcpServer silent; // accepts and never answers
+    QVERIFY(silent.listen(QHostAddress::LocalHost));
+    const QString makerHost = u"127.0.0.1:"_s + QString::number(silent.serverPort());
+    HttpClient http;
+    const QString answer = ServerDiscovery::fetchReply(http, makerHost, 300ms);
+    QVERIFY(answer.isEmpty());
+    QCOMPARE(http.connectionState(), u"Disconnected"_s);
+}
+
+QTEST_GUILESS_MAIN(tst_ServerDiscovery)
+#include "tst_serverdiscovery.moc"
