@@ -67,8 +67,8 @@ QString fromNumber(double value)
 QMap<QString, bool> defaultFileTypeOptions()
 {
     QMap<QString, bool> options;
-    for (const QLatin1StringView key : kFileTypeOptionKeys)
-        options.insert(key, false);
+    for (const MediaType &type : MediaCatalogue::types())
+        options.insert(type.settingsKey, false);
     return options;
 }
 
@@ -140,13 +140,26 @@ void readCheckState(const SettingsStore &store, QLatin1StringView key, int fallb
         live = *value;
 }
 
-void readBoolean(const SettingsStore &store, QLatin1StringView key, bool fallback, bool &live)
+void readBoolean(const SettingsStore &store, QAnyStringView key, bool fallback, bool &live)
 {
     if (const std::optional<bool> value = toBoolean(store.read(key, fromBoolean(fallback))))
         live = *value;
 }
 
 } // namespace
+
+void applyTypeSelection(LiveSettings &live, const TypeSelection &selection)
+{
+    live.tft = selection.comboText;
+    live.optALLT = selection.allTypes;
+    const bool group = selection.comboText == MediaCatalogue::kAudioTypes
+        || selection.comboText == MediaCatalogue::kVideoTypes;
+    // A text that names neither a type nor a group leaves the options as they were.
+    if (!selection.allTypes && !group && !selection.single)
+        return;
+    for (auto it = live.fileTypes.begin(); it != live.fileTypes.end(); ++it)
+        it.value() = selection.single && it.key() == selection.single->settingsKey;
+}
 
 void loadProxy(const SettingsStore &store, LiveSettings &live)
 {
@@ -182,10 +195,10 @@ void loadSettings(SettingsStore &store, const AppPaths &paths, LiveSettings &liv
     readCheckState(store, Key::ChkB, 0, live.chkB);
     readText(store, Key::FtpClient, kDefaultFtpClient, live.ftpClient);
     readBoolean(store, Key::OptALLT, true, live.optALLT);
-    for (const QLatin1StringView key : kFileTypeOptionKeys) {
-        bool ticked = live.fileTypes.value(key, false);
-        readBoolean(store, key, false, ticked);
-        live.fileTypes.insert(key, ticked);
+    for (const MediaType &type : MediaCatalogue::types()) {
+        bool ticked = live.fileTypes.value(type.settingsKey, false);
+        readBoolean(store, type.settingsKey, false, ticked);
+        live.fileTypes.insert(type.settingsKey, ticked);
     }
     readWholeNumber(store, Key::Emr, 0, live.emr);
     live.destDir = resolveDownloadFolder(store, paths);
@@ -194,7 +207,7 @@ void loadSettings(SettingsStore &store, const AppPaths &paths, LiveSettings &liv
 QStringList SaveSettings(SettingsStore &store, const LiveSettings &live)
 {
     QStringList failed;
-    const auto save = [&](QLatin1StringView key, const QString &text) {
+    const auto save = [&](const QString &key, const QString &text) {
         if (!store.write(key, text))
             failed.append(key);
     };
@@ -217,8 +230,8 @@ QStringList SaveSettings(SettingsStore &store, const LiveSettings &live)
     save(Key::FtpFindSitesG, fromCheckState(live.ftpFindSitesG));
     save(Key::FtpFindSitesB, fromCheckState(live.ftpFindSitesB));
     save(Key::FtpFindSitesP, fromCheckState(live.ftpFindSitesP));
-    for (const QLatin1StringView key : kFileTypeOptionKeys)
-        save(key, fromBoolean(live.fileTypes.value(key, false)));
+    for (const MediaType &type : MediaCatalogue::types())
+        save(type.settingsKey, fromBoolean(live.fileTypes.value(type.settingsKey, false)));
     save(Key::ChkFTP, fromCheckState(live.chkFTP));
     save(Key::ChkHTTP, fromCheckState(live.chkHTTP));
     save(Key::ChkNNTP, fromCheckState(live.chkNNTP));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "catalogue/MediaCatalogue.h"
+
 #include <QLatin1StringView>
 #include <QMap>
 #include <QString>
@@ -48,30 +50,6 @@ inline constexpr QLatin1StringView OptALLT("optALLT");
 inline constexpr QLatin1StringView Emr("EMR");
 } // namespace Key
 
-// The setup dialog's file-type options, each stored under its own key.
-inline constexpr std::array<QLatin1StringView, 21> kFileTypeOptionKeys {
-    QLatin1StringView("chkMP3"),
-    QLatin1StringView("chkMP2"),
-    QLatin1StringView("chkMP4"),
-    QLatin1StringView("chkVQF"),
-    QLatin1StringView("chkAAC"),
-    QLatin1StringView("chkVOC"),
-    QLatin1StringView("chkMID"),
-    QLatin1StringView("chkKAR"),
-    QLatin1StringView("chkWAV"),
-    QLatin1StringView("chkMOD"),
-    QLatin1StringView("chkAU"),
-    QLatin1StringView("chkASX"),
-    QLatin1StringView("chkRA"),
-    QLatin1StringView("chkXDM"),
-    QLatin1StringView("chkQT"),
-    QLatin1StringView("chkAVI"),
-    QLatin1StringView("chkVIVO"),
-    QLatin1StringView("chkSHOCK"),
-    QLatin1StringView("chkMP"),
-    QLatin1StringView("chkAIFF"),
-    QLatin1StringView("chkVDO"),
-};
 
 // The version the full save stamps; a store stamped otherwise gets the upgrade.
 inline constexpr QLatin1StringView kCurrentVersion("3.1");
@@ -90,7 +68,8 @@ std::optional<int> toWholeNumber(const QString &text);
 std::optional<double> toNumber(const QString &text);
 QString fromNumber(double value); // decimal text that reads back the same
 
-QMap<QString, bool> defaultFileTypeOptions(); // every file-type key, all clear
+// Every file-type option key (the settings key of each media type), all clear.
+QMap<QString, bool> defaultFileTypeOptions();
 
 } // namespace Settings
 
@@ -146,6 +125,11 @@ QString resolveDownloadFolder(SettingsStore &store, const AppPaths &paths);
 
 // A folder chosen in the setup dialog as a download folder: a "/" is added when missing.
 QString asDownloadFolder(const QString &folder);
+
+// The file type chosen in the main window, applied to the live values it governs: the
+// stored file type, the all-types option and the 21 type options, which behave as one
+// group of option buttons (choosing one clears the others; a group clears them all).
+void applyTypeSelection(LiveSettings &live, const TypeSelection &selection);
 
 // The proxy host and port alone: start-up needs them before anything else is read.
 void loadProxy(const SettingsStore &store, LiveSettings &live);

@@ -204,16 +204,7 @@ void frmMain::chooseFileType()
     if (m_comboFT->currentText() != m_typeSelection.comboText)
         setFileTypeText(m_typeSelection.comboText);
 
-    // The setup dialog's type options are one group of option buttons, so choosing one
-    // clears the others; their live values follow the same way.
-    m_live.tft = m_comboFT->currentText();
-    m_live.optALLT = m_typeSelection.allTypes;
-    const bool group = m_typeSelection.comboText == MediaCatalogue::kAudioTypes
-        || m_typeSelection.comboText == MediaCatalogue::kVideoTypes;
-    if (m_typeSelection.allTypes || group || m_typeSelection.single) {
-        for (auto it = m_live.fileTypes.begin(); it != m_live.fileTypes.end(); ++it)
-            it.value() = m_typeSelection.single && it.key() == m_typeSelection.single->settingsKey;
-    }
+    Settings::applyTypeSelection(m_live, m_typeSelection);
     Q_EMIT fileTypeChosen();
 }
 

@@ -236,31 +236,29 @@ bool HttpClient::finishReply()
     return true;
 }
 
-void HttpClient::complete()
+bool HttpClient::endRequest(HttpDocument::State state)
 {
     const quint64 generation = m_generation;
     dropReply();
     m_document->closeOutput();
     setIdle();
     if (generation != m_generation)
-        return;
-    m_document->setState(HttpDocument::Ends);
+        return false;
+    m_document->setState(state);
     Q_EMIT documentOutput(m_document);
+    // A receiver that started or cancelled a request has moved on from this one.
+    return generation == m_generation;
+}
+
+void HttpClient::complete()
+{
+    endRequest(HttpDocument::Ends);
 }
 
 void HttpClient::fail(int number, const QString &description)
 {
-    const quint64 generation = m_generation;
-    dropReply();
-    m_document->closeOutput();
-    setIdle();
-    if (generation != m_generation)
-        return;
-    m_document->setState(HttpDocument::Failed);
-    Q_EMIT documentOutput(m_document);
-    if (generation != m_generation)
-        return;
-    Q_EMIT error(number, description);
+    if (endRequest(HttpDocument::Failed))
+        Q_EMIT error(number, description);
 }
 
 void HttpClient::onConnectTimeout()

@@ -145,6 +145,9 @@ private:
     bool step();
     bool handleHeaders();
     bool finishReply();
+    // Ends the current request with its last data event; false when a receiver of that
+    // event started or cancelled a request, so nothing more of this one may be raised.
+    bool endRequest(HttpDocument::State state);
     void complete();
     void fail(int number, const QString &description);
     void onConnectTimeout();

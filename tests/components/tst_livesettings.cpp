@@ -137,6 +137,9 @@ private Q_SLOTS:
     void unwritableStoreSkipsEveryKey();
     void garbageSettingsFileGivesDefaults();
 
+    void typeSelectionDrivesTheTypeOptions_data();
+    void typeSelectionDrivesTheTypeOptions();
+
 private:
     SettingsStore store() const
     {
@@ -718,6 +721,42 @@ void tst_LiveSettings::garbageSettingsFileGivesDefaults()
     QCOMPARE(live.optALLT, true);
     QCOMPARE(live.fileTypes, defaults.fileTypes);
     QCOMPARE(live.destDir, m_paths->defaultDownloadFolder());
+}
+
+using namespace Qt::StringLiterals;
+
+void tst_LiveSettings::typeSelectionDrivesTheTypeOptions_data()
+{
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<bool>("allTypes");
+    QTest::addColumn<QString>("ticked"); // the one option left on, empty for none
+    QTest::newRow("single type ticks its own key only")
+        << u"Quicktime Files"_s << false << u"chkQT"_s;
+    QTest::newRow("MIDI option is stored as chkMID") << u"MIDI Files"_s << false << u"chkMID"_s;
+    QTest::newRow("all types clears every option") << u"*ALL File Types"_s << true << QString();
+    QTest::newRow("a group clears every option") << u"*Video Files"_s << false << QString();
+    QTest::newRow("unknown text leaves the options") << u"Nonsense"_s << false << u"chkMP3"_s;
+}
+
+void tst_LiveSettings::typeSelectionDrivesTheTypeOptions()
+{
+    QFETCH(QString, chosen);
+    QFETCH(QString, ticked);
+    LiveSettings live;
+    live.fileTypes[u"chkMP3"_s] = true;
+    live.fileTypes[u"chkAVI"_s] = true; // two on at once: whatever came from the store
+    if (chosen == u"Nonsense"_s)
+        live.fileTypes[u"chkAVI"_s] = false;
+    Settings::applyTypeSelection(live, MediaCatalogue::chooseFileType(chosen));
+    QCOMPARE(live.tft, chosen);
+    QTEST(live.optALLT, "allTypes");
+    QStringList on;
+    for (auto it = live.fileTypes.cbegin(); it != live.fileTypes.cend(); ++it) {
+        if (it.value())
+            on.append(it.key());
+    }
+    QCOMPARE(on, ticked.isEmpty() ? QStringList() : QStringList{ticked});
+    QCOMPARE(live.fileTypes.size(), MediaCatalogue::kTypeCount);
 }
 
 QTEST_GUILESS_MAIN(tst_LiveSettings)
