@@ -133,8 +133,8 @@ void tst_Application::secondStartRestoresSettings()
     QVERIFY(h.prompts().shown.isEmpty()); // no e-mail prompt, no updates offer
 
     frmMain *main = h.app().mainWindow();
-    const QRect g = main->geometry();
-    QCOMPARE(g.size(), QSize(9000 / 15, 7500 / 15));
+    QCOMPARE(main->pos(), QPoint(1500 / 15, 1200 / 15));
+    QCOMPARE(main->size(), QSize(9000 / 15, 7500 / 15));
     QCOMPARE(main->findChild<QComboBox *>(u"comboFT"_s)->currentText(), u"Quicktime Files"_s);
     QVERIFY(main->findChild<QCheckBox *>(u"chkE"_s)->isChecked());
     QVERIFY(h.app().live().findAll);
