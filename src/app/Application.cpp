@@ -171,11 +171,13 @@ void Application::loadSavedSites()
     const QString file = savedSitesFile();
     ItemList &sites = m_main->lstSites();
     if (QFile::exists(file) && !sites.loadFromFile(file)) {
-        // The readable entries are in the list and go back to the file below; keep the
-        // damaged original beside it so nothing the user had is lost for good.
+        // The readable entries are in the list and go back to the file below; the
+        // damaged original is kept beside it first. When even that copy cannot be made
+        // (the file cannot be read at all), the original stays untouched.
         const QString aside = file + u".damaged"_s;
         QFile::remove(aside);
-        QFile::copy(file, aside);
+        if (!QFile::copy(file, aside))
+            return;
     }
     sites.saveToFile(file);
 }

@@ -1,6 +1,7 @@
 #include "app/Settings.h"
 
 #include "app/AppPaths.h"
+#include "components/ProtectedText.h"
 #include "components/SettingsStore.h"
 
 #include <QDir>
@@ -225,7 +226,12 @@ QStringList SaveSettings(SettingsStore &store, const LiveSettings &live)
     save(Key::NvtOnly, fromCheckState(live.nvtOnly));
     save(Key::NntpServer, live.nntpServer);
     save(Key::NntpUid, live.nntpUid);
-    if (!store.writeProtected(Key::NntpPassword, live.nntpPassword))
+    // A stored password that cannot be opened now (its key file lost or unreadable) read
+    // as empty; writing that empty text back would destroy it even once the key returns.
+    const bool unopened = live.nntpPassword.isEmpty()
+        && ProtectedText::isProtected(store.read(Key::NntpPassword))
+        && store.readProtected(Key::NntpPassword).isEmpty();
+    if (!unopened && !store.writeProtected(Key::NntpPassword, live.nntpPassword))
         failed.append(Key::NntpPassword);
     save(Key::FtpFindSitesG, fromCheckState(live.ftpFindSitesG));
     save(Key::FtpFindSitesB, fromCheckState(live.ftpFindSitesB));

@@ -31,7 +31,8 @@ class SettingsStore;
 struct LiveSettings;
 
 // Where a result goes when the user double-clicks it or presses Enter. The download work
-// fills this in; until then the window has none and such a double-click does nothing.
+// fills this in; until then the window has none and such a double-click does nothing
+// (not even the "Starting Browser" text: nothing would start).
 class ResultDispatcher
 {
 public:
@@ -40,6 +41,8 @@ public:
     virtual void downloadResult(const QString &tag, int row) = 0;
     // Usenet mode: the message key of the row.
     virtual void downloadMessage(const QString &messageKey, int row) = 0;
+    // Websites and Top 100 modes: open the site (the row's tag) in the web browser.
+    virtual void openSite(const QString &address, int row) = 0;
     // Whether a download run is in progress.
     virtual bool downloading() const = 0;
 };
@@ -241,4 +244,7 @@ private:
     Mode m_mode = Mode::Files;
     bool m_busy = false;
     bool m_placing = false; // keepPlaced() moving the window itself
+    // Set by the close box: the stored metrics are the normal ones even while the
+    // desktop has not yet carried out the return to the normal state.
+    bool m_closingToNormal = false;
 };

@@ -113,7 +113,14 @@ void frmMain::placeFromSettings()
 
 void frmMain::storeMetrics()
 {
-    const QRect now = toTwips(QRect(pos(), size()));
+    QRect outer(pos(), size());
+    if (m_closingToNormal) {
+        // Leaving the maximised state is asynchronous on a real desktop; the normal
+        // geometry is known at once. It is the client area, so keep the frame offset.
+        const QRect normal = normalGeometry();
+        outer = QRect(normal.topLeft() - (geometry().topLeft() - pos()), normal.size());
+    }
+    const QRect now = toTwips(outer);
     m_live.left = now.x();
     m_live.top = now.y();
     m_live.width = now.width();
@@ -156,6 +163,7 @@ void frmMain::closeEvent(QCloseEvent *event)
 {
     if (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))
         showNormal();
+    m_closingToNormal = true;
     Q_EMIT closeRequested();
     event->accept();
 }

@@ -49,6 +49,8 @@ void frmMain::resultActivated()
 {
     const int row = m_lstTree->currentIndex();
     const auto activation = ResultList::activate(m_mode, searchRunning, downloading(), row >= 0);
+    if (activation == ResultList::Activation::OpenInBrowser && !m_dispatcher)
+        return;
     if (const QString status = ResultList::activationStatus(activation); !status.isEmpty())
         setStatus(status);
     if (!m_dispatcher)
@@ -60,10 +62,12 @@ void frmMain::resultActivated()
     case ResultList::Activation::DownloadMessage:
         m_dispatcher->downloadMessage(m_lstTree->tag(row), row);
         break;
+    case ResultList::Activation::OpenInBrowser:
+        m_dispatcher->openSite(m_lstTree->tag(row), row);
+        break;
     case ResultList::Activation::None:
     case ResultList::Activation::StopVerifyFirst:
     case ResultList::Activation::WaitForDownload:
-    case ResultList::Activation::OpenInBrowser:
         break;
     }
 }

@@ -100,10 +100,17 @@ std::optional<QString> ProtectedText::protect(const QString &clearText) const
     if (!sodiumReady())
         return std::nullopt;
 
-    // A key file of the wrong size can open nothing any more, so it is replaced.
+    // A missing key file is made; one of the wrong size can open nothing any more, so
+    // it is replaced. A key file that exists but cannot be read right now is left alone:
+    // replacing it would make every secret stored with it unreadable for good.
     SecretKey key;
-    if (!loadKey(m_keyFile, key) && !createKey(m_keyFile, key))
-        return std::nullopt;
+    if (!loadKey(m_keyFile, key)) {
+        const QFileInfo info(m_keyFile);
+        if (info.exists() && info.size() == static_cast<qint64>(key.bytes.size()))
+            return std::nullopt;
+        if (!createKey(m_keyFile, key))
+            return std::nullopt;
+    }
 
     QByteArray message = clearText.toUtf8();
     QByteArray box(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + message.size(),

@@ -3,6 +3,7 @@
 #include "components/HttpClient.h"
 #include "components/waitWhile.h"
 
+#include <QRegularExpression>
 #include <QTimer>
 
 QString ServerDiscovery::hostFromReply(const QString &reply, const QString &makerHost)
@@ -10,7 +11,13 @@ QString ServerDiscovery::hostFromReply(const QString &reply, const QString &make
     if (reply.isEmpty())
         return makerHost;
     // "search.example.net<br>" names the host; "<html>..." is a server's error page.
-    return reply.left(reply.indexOf(u'<')).trimmed();
+    const QString host = reply.left(reply.indexOf(u'<')).trimmed();
+    // The host goes into every search address; anything but a name (and port) could
+    // reshape those requests, so it counts as no answer.
+    static const QRegularExpression hostAndPort(
+        QStringLiteral("^[A-Za-z0-9](?:[A-Za-z0-9.-]*[A-Za-z0-9])?(?::[0-9]{1,5})?$"));
+    constexpr qsizetype kLongestHost = 255 + 6; // a DNS name and ":port"
+    return host.size() <= kLongestHost && hostAndPort.match(host).hasMatch() ? host : QString();
 }
 
 QString ServerDiscovery::fetchReply(HttpClient &http, const QString &makerHost,
@@ -20,8 +27,14 @@ QString ServerDiscovery::fetchReply(HttpClient &http, const QString &makerHost,
     bool ended = false;
     QObject context;
     QObject::connect(&http, &HttpClient::documentOutput, &context, [&](HttpDocument *document) {
-        if (document->state() == HttpDocument::Piece)
+        if (document->state() == HttpDocument::Piece) {
             reply += document->getData();
+            // A host name and a line break are a few dozen bytes; more is not an answer.
+            if (reply.size() > kMaxReply) {
+                reply.truncate(kMaxReply);
+                ended = true;
+            }
+        }
         else if (document->state() == HttpDocument::Ends)
             ended = true;
     });

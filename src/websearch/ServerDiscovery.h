@@ -12,10 +12,13 @@ class ServerDiscovery
 {
 public:
     static constexpr std::chrono::milliseconds kDefaultTimeout{20000};
+    // At most this much of a reply is read; the request is ended there.
+    static constexpr qsizetype kMaxReply = 4096;
 
     // The search-server host a discovery reply names: an empty reply means the maker
     // host itself; otherwise the text before the first "<", without surrounding blanks.
-    // Empty when the reply begins with "<" (an error page, not an answer).
+    // Empty when the reply begins with "<" (an error page, not an answer) or when that
+    // text is not a host name with an optional port.
     static QString hostFromReply(const QString &reply, const QString &makerHost);
 
     // Asks the maker host and returns the whole reply text, empty when nothing came

@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QLockFile>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -46,6 +47,7 @@ private Q_SLOTS:
     void discovery_data();
     void discovery();
     void discoveryReplyStartingWithLtEnds();
+    void discoveryWithoutServerUsesMakerHost();
     void secondInstanceEndsAtOnce();
     void staleLockDoesNotBlock();
     void damagedSavedSitesKeepReadableEntries();
@@ -151,10 +153,13 @@ void tst_Application::exitByMenuStoresMaximisedMetrics()
     main->showMaximized();
     QTRY_VERIFY(main->isMaximized() && main->size() != normal);
     const QSize maximised = main->size();
+    const QPoint maximisedAt = main->pos();
     main->findChild<QAction *>(u"mnuExit"_s)->trigger();
     QVERIFY(h.app().ended());
     QCOMPARE(stored(h, Key::Width), QString::number(maximised.width() * 15));
     QCOMPARE(stored(h, Key::Height), QString::number(maximised.height() * 15));
+    QCOMPARE(stored(h, Key::Left), QString::number(maximisedAt.x() * 15));
+    QCOMPARE(stored(h, Key::Top), QString::number(maximisedAt.y() * 15));
 }
 
 void tst_Application::closeBoxStoresNormalMetrics()
@@ -163,9 +168,12 @@ void tst_Application::closeBoxStoresNormalMetrics()
     h.store().write(Key::Email, u"me@example.org"_s);
     h.store().write(Key::Width, u"9000"_s);
     h.store().write(Key::Height, u"7500"_s);
+    h.store().write(Key::Left, u"1500"_s);
+    h.store().write(Key::Top, u"1200"_s);
     QVERIFY(h.start());
     frmMain *main = h.app().mainWindow();
     const QSize normal = main->size();
+    QCOMPARE(main->pos(), QPoint(100, 80));
     main->showMaximized();
     QTRY_VERIFY(main->isMaximized());
     QSignalSpy ending(&h.app(), &Application::ending);
@@ -173,6 +181,8 @@ void tst_Application::closeBoxStoresNormalMetrics()
     QCOMPARE(ending.count(), 1);
     QCOMPARE(stored(h, Key::Width), QString::number(normal.width() * 15));
     QCOMPARE(stored(h, Key::Height), QString::number(normal.height() * 15));
+    QCOMPARE(stored(h, Key::Left), u"1500"_s);
+    QCOMPARE(stored(h, Key::Top), u"1200"_s);
 }
 
 void tst_Application::discovery_data()
@@ -204,6 +214,20 @@ void tst_Application::discoveryReplyStartingWithLtEnds()
     QCOMPARE(h.prompts().messages(), QStringList{u"Unable to contact server, please try back later."_s});
     QCOMPARE(h.prompts().shown.first().icon, Prompts::Icon::Critical);
     QVERIFY(!h.app().mainWindow()->isVisible());
+}
+
+void tst_Application::discoveryWithoutServerUsesMakerHost()
+{
+    AppHarness h;
+    h.store().write(Key::Email, u"me@example.org"_s);
+    QTcpServer probe; // a loopback port nobody listens on
+    QVERIFY(probe.listen(QHostAddress::LocalHost));
+    h.config().makerHost = u"127.0.0.1:"_s + QString::number(probe.serverPort());
+    probe.close();
+    QVERIFY(h.start());
+    QCOMPARE(h.app().searchServerHost(), h.config().makerHost);
+    QVERIFY(h.prompts().messages().isEmpty());
+    QVERIFY(h.app().mainWindow()->isVisible());
 }
 
 void tst_Application::secondInstanceEndsAtOnce()
@@ -332,9 +356,15 @@ void tst_Application::readOnlyInstallFolder()
             QFile::setPermissions(install, QFileDevice::ReadOwner | QFileDevice::WriteOwner
                                                | QFileDevice::ExeOwner);
     });
+    QFile fav(install + u"/Haulwave.fav"_s);
+    QVERIFY(fav.open(QIODevice::ReadOnly));
+    const QByteArray before = fav.readAll();
+    fav.close();
     QVERIFY(h.start());
     QVERIFY(h.app().mainWindow()->isVisible());
     QCOMPARE(h.app().mainWindow()->lstSites().count(), 1); // readable sites still shown
+    QVERIFY(fav.open(QIODevice::ReadOnly));
+    QCOMPARE(fav.readAll(), before);
 }
 
 void tst_Application::productUpdatesOffer_data()

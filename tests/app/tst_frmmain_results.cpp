@@ -23,10 +23,12 @@ public:
     {
         messages.append({messageKey, row});
     }
+    void openSite(const QString &address, int row) override { sites.append({address, row}); }
     bool downloading() const override { return busy; }
 
     QList<std::pair<QString, int>> results;
     QList<std::pair<QString, int>> messages;
+    QList<std::pair<QString, int>> sites;
     bool busy = false;
 };
 
@@ -83,6 +85,7 @@ private Q_SLOTS:
     void clickWhileSearchRunningChangesNothing();
     void activation_data();
     void activation();
+    void activationWithoutDispatcherDoesNothing_data();
     void activationWithoutDispatcherDoesNothing();
     void f2IsDownloadSelected_data();
     void f2IsDownloadSelected();
@@ -161,18 +164,22 @@ void tst_frmMainResults::activation_data()
     QTest::addColumn<QString>("status");
     QTest::addColumn<int>("results");
     QTest::addColumn<int>("messages");
+    QTest::addColumn<int>("sites");
     QTest::newRow("search running") << int(Mode::Files) << true << false << false
-                                    << "Please Stop Verify Before Downloading." << 0 << 0;
+                                    << "Please Stop Verify Before Downloading." << 0 << 0 << 0;
     QTest::newRow("download in progress") << int(Mode::Files) << false << true << false
-                                          << "Please Wait or Stop Current Download." << 0 << 0;
+                                          << "Please Wait or Stop Current Download." << 0 << 0
+                                          << 0;
     QTest::newRow("top 100 starts the browser, no download")
-        << int(Mode::Top100) << false << false << false << "Starting Browser" << 0 << 0;
+        << int(Mode::Top100) << false << false << false << "Starting Browser" << 0 << 0 << 1;
+    QTest::newRow("websites mode starts the browser too")
+        << int(Mode::Websites) << false << false << false << "Starting Browser" << 0 << 0 << 1;
     QTest::newRow("file result goes to the dispatcher") << int(Mode::Files) << false << false
-                                                        << false << "" << 1 << 0;
+                                                        << false << "" << 1 << 0 << 0;
     QTest::newRow("Enter does the same") << int(Mode::Files) << false << false << true << "" << 1
-                                         << 0;
+                                         << 0 << 0;
     QTest::newRow("Usenet message goes to the dispatcher")
-        << int(Mode::Usenet) << false << false << false << "" << 0 << 1;
+        << int(Mode::Usenet) << false << false << false << "" << 0 << 1 << 0;
 }
 
 void tst_frmMainResults::activation()
@@ -183,6 +190,7 @@ void tst_frmMainResults::activation()
     QFETCH(bool, byEnter);
     QFETCH(int, results);
     QFETCH(int, messages);
+    QFETCH(int, sites);
     ResultsFixture f(Mode(mode), {{QStringLiteral("first"), QStringLiteral("http://a/1.mp3"), {}},
                                   {QStringLiteral("second"), QStringLiteral("http://b/2.mp3"), {}}});
     QVERIFY(f.showAndWait());
@@ -201,16 +209,27 @@ void tst_frmMainResults::activation()
     QTEST(f.status(), "status");
     QCOMPARE(dispatcher.results.size(), results);
     QCOMPARE(dispatcher.messages.size(), messages);
+    QCOMPARE(dispatcher.sites.size(), sites);
     const auto expected = std::pair {QStringLiteral("http://b/2.mp3"), 1};
+    if (sites)
+        QCOMPARE(dispatcher.sites.first(), expected);
     if (results)
         QCOMPARE(dispatcher.results.first(), expected);
     if (messages)
         QCOMPARE(dispatcher.messages.first(), expected);
 }
 
+void tst_frmMainResults::activationWithoutDispatcherDoesNothing_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::newRow("file mode") << int(Mode::Files);
+    QTest::newRow("top 100 mode does not claim to start a browser") << int(Mode::Top100);
+}
+
 void tst_frmMainResults::activationWithoutDispatcherDoesNothing()
 {
-    ResultsFixture f(Mode::Files, {{QStringLiteral("tune.mp3"), kMp3, {}}});
+    QFETCH(int, mode);
+    ResultsFixture f(Mode(mode), {{QStringLiteral("tune.mp3"), kMp3, {}}});
     QVERIFY(f.showAndWait());
     f.click(0);
     f.window->setStatus(QStringLiteral("unchanged"));

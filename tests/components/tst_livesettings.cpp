@@ -134,6 +134,7 @@ private Q_SLOTS:
     void clearPasswordIsProtectedAtNextSave();
     void lostKeyFileReadsEmptyPasswordAndWritesNothing();
     void failingPasswordDoesNotStopTheOtherKeys();
+    void passwordSurvivesARunWithoutItsKey();
     void unwritableStoreSkipsEveryKey();
     void garbageSettingsFileGivesDefaults();
 
@@ -662,6 +663,30 @@ void tst_LiveSettings::lostKeyFileReadsEmptyPasswordAndWritesNothing()
     QCOMPARE(loaded.nntpPassword, QString());
     QVERIFY(!QFileInfo::exists(m_paths->keyFile()));
     QCOMPARE(fileBytes(m_paths->settingsFile()), before);
+}
+
+void tst_LiveSettings::passwordSurvivesARunWithoutItsKey()
+{
+    // The key file is away for one run (a half-restored config folder): that run reads an
+    // empty password, and its save at exit must not wipe the stored one.
+    SettingsStore settings = store();
+    LiveSettings first;
+    first.nntpPassword = QStringLiteral("secret");
+    first.destDir = m_paths->defaultDownloadFolder();
+    QCOMPARE(Settings::SaveSettings(settings, first), QStringList());
+    const QString aside = m_paths->keyFile() + QStringLiteral(".aside");
+    QVERIFY(QFile::rename(m_paths->keyFile(), aside));
+
+    LiveSettings keyless;
+    Settings::loadSettings(settings, *m_paths, keyless);
+    QCOMPARE(keyless.nntpPassword, QString());
+    QCOMPARE(Settings::SaveSettings(settings, keyless), QStringList());
+    QVERIFY(!QFileInfo::exists(m_paths->keyFile()));
+
+    QVERIFY(QFile::rename(aside, m_paths->keyFile()));
+    LiveSettings restored;
+    Settings::loadSettings(settings, *m_paths, restored);
+    QCOMPARE(restored.nntpPassword, QStringLiteral("secret"));
 }
 
 void tst_LiveSettings::failingPasswordDoesNotStopTheOtherKeys()

@@ -39,6 +39,7 @@ private Q_SLOTS:
     void discovery();
     void noServer();
     void silentServerEndsOnTimeout();
+    void endlessReplyIsCut();
 };
 
 void tst_ServerDiscovery::hostFromReply_data()
@@ -54,6 +55,12 @@ void tst_ServerDiscovery::hostFromReply_data()
                                 << QString();
     QTest::newRow("blank line before an error page") << u"\r\n<html>"_s << QString();
     QTest::newRow("host without line break") << u"only.example.net\n"_s << u"only.example.net"_s;
+    QTest::newRow("path in the host is no host") << u"evil/x?a=<br>"_s << QString();
+    QTest::newRow("login in the host is no host") << u"user@evil.example<br>"_s << QString();
+    QTest::newRow("blank inside is no host") << u"a b<br>"_s << QString();
+    QTest::newRow("port too long") << u"h.example:123456<br>"_s << QString();
+    QTest::newRow("name longer than any host") << QString(300, u'a') + u"<br>"_s << QString();
+    QTest::newRow("IPv4 address and port") << u"127.0.0.1:8080<br>"_s << u"127.0.0.1:8080"_s;
 }
 
 void tst_ServerDiscovery::hostFromReply()
@@ -107,6 +114,18 @@ void tst_ServerDiscovery::silentServerEndsOnTimeout()
     HttpClient http;
     const QString answer = ServerDiscovery::fetchReply(http, makerHost, 300ms);
     QVERIFY(answer.isEmpty());
+    QCOMPARE(http.connectionState(), u"Disconnected"_s);
+}
+
+void tst_ServerDiscovery::endlessReplyIsCut()
+{
+    // A server that keeps talking: only the first few kilobytes are read.
+    ScriptedHttpPeer maker(httpReply(QByteArray(1 << 20, 'a') + "<br>"));
+    QVERIFY(maker.listen());
+    const QString makerHost = QUrl(maker.url(u"/"_s)).authority();
+    HttpClient http;
+    const QString answer = ServerDiscovery::fetchReply(http, makerHost, 10s);
+    QCOMPARE(answer.size(), ServerDiscovery::kMaxReply);
     QCOMPARE(http.connectionState(), u"Disconnected"_s);
 }
 
