@@ -1,5 +1,6 @@
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -36,6 +37,12 @@ void tst_SingleInstance::secondStartEndsSilently()
     QVERIFY(QDir().mkpath(root.path() + u"/runtime"_s));
     QFile::setPermissions(root.path() + u"/runtime"_s,
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+    // The program asks its maker's host (localhost:8470) at start-up. Holding that port
+    // with a peer that never answers keeps the first instance in its start-up, lock held,
+    // whatever else this machine runs; if the port is taken the test goes on without it.
+    QTcpServer silentMaker;
+    silentMaker.listen(QHostAddress::LocalHost, 8470);
 
     QProcess first;
     first.setProcessEnvironment(environment(root.path()));
