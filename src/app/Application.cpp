@@ -127,12 +127,10 @@ void Application::splashSteps()
     m_main->setSplashPicture(m_splashPicture);
     Settings::loadProxy(*m_store, *m_live);
 
-    m_discovery = std::make_unique<HttpClient>();
-    m_discovery->setProxyMode(!m_live->proxyHost.isEmpty());
-    m_discovery->setProxyHost(m_live->proxyHost);
-    m_discovery->setProxyPort(m_live->proxyPort);
+    HttpClient discovery;
+    discovery.useProxySetting(m_live->proxyHost, m_live->proxyPort);
     const QString reply =
-        ServerDiscovery::fetchReply(*m_discovery, m_config.makerHost, m_config.discoveryTimeout);
+        ServerDiscovery::fetchReply(discovery, m_config.makerHost, m_config.discoveryTimeout);
     m_searchServerHost = ServerDiscovery::hostFromReply(reply, m_config.makerHost);
     if (m_searchServerHost.isEmpty()) {
         m_prompts->message(u"Unable to contact server, please try back later."_s,

@@ -8,7 +8,6 @@
 #include <memory>
 
 class frmMain;
-class HttpClient;
 class Prompts;
 class QLockFile;
 class SettingsStore;
@@ -70,7 +69,6 @@ private:
     std::unique_ptr<SettingsStore> m_store;
     std::unique_ptr<LiveSettings> m_live;
     std::unique_ptr<frmMain> m_main;
-    std::unique_ptr<HttpClient> m_discovery;
     QPixmap m_splashPicture;
     QString m_searchServerHost;
     bool m_ended = false;

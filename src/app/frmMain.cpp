@@ -314,17 +314,9 @@ void frmMain::applySettings()
 
 void frmMain::applyProxy()
 {
-    const bool on = !m_live.proxyHost.isEmpty();
-    const auto useProxy = [this, on](HttpClient &client) {
-        client.setProxyMode(on);
-        if (on) {
-            client.setProxyHost(m_live.proxyHost);
-            client.setProxyPort(m_live.proxyPort);
-        }
-    };
-    useProxy(*m_httpm);
+    m_httpm->useProxySetting(m_live.proxyHost, m_live.proxyPort);
     for (HttpClient *slot : m_http1) {
-        useProxy(*slot);
+        slot->useProxySetting(m_live.proxyHost, m_live.proxyPort);
         slot->setDeliveryOption(1);
         QCoreApplication::processEvents();
         slot->setStartupFlag(false);
@@ -380,15 +372,7 @@ ItemList &frmMain::lstSites() const { return *m_lstSites; }
 ItemList &frmMain::lstFiles() const { return *m_lstFiles; }
 HttpClient &frmMain::pageSlot(int slot) const { return *m_http1.at(slot); }
 HttpClient &frmMain::HTTPM() const { return *m_httpm; }
-ItemListView &frmMain::lstTreeView() const { return *m_lstTreeView; }
-ItemListView &frmMain::lstSitesView() const { return *m_lstSitesView; }
-ItemListView &frmMain::lstFilesView() const { return *m_lstFilesView; }
 QTimer &frmMain::TimerH() const { return *m_timerH; }
-
-QString frmMain::keywordText() const
-{
-    return m_comboSearch->currentText();
-}
 
 QString frmMain::fileType() const
 {

@@ -104,15 +104,10 @@ public:
     HttpClient &pageSlot(int slot) const;  // HTTP1(slot)
     HttpClient &HTTPM() const;
 
-    // The views of the shown lists: the owners of their pictures.
-    ItemListView &lstTreeView() const;
-    ItemListView &lstSitesView() const;
-    ItemListView &lstFilesView() const;
     // The page-fetch scheduling timer; Stop turns it off.
     QTimer &TimerH() const;
 
-    // What the search reads: the keyword box, the file-type list and its selection.
-    QString keywordText() const;
+    // What the search reads: the file-type list and its selection.
     QString fileType() const;
     TypeSelection typeSelection() const { return m_typeSelection; }
 

@@ -91,6 +91,16 @@ public:
     void setProxyHost(const QString &host) { m_proxyHost = host; }
     int proxyPort() const { return m_proxyPort; }
     void setProxyPort(int port) { m_proxyPort = port; }
+    // The settings' rule: proxy on, at `host` and `port`, when a proxy host is set;
+    // off otherwise.
+    void useProxySetting(const QString &host, int port)
+    {
+        m_proxyMode = !host.isEmpty();
+        if (m_proxyMode) {
+            m_proxyHost = host;
+            m_proxyPort = port;
+        }
+    }
 
     // Default 30 s: time from fetch() (or a redirect) until the request is on the wire.
     std::chrono::milliseconds connectTimeout() const { return m_connectTimeout; }

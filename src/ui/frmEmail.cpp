@@ -163,12 +163,7 @@ void frmEmail::cmdOK_Click()
     setControlsEnabled(false);
     Settings::writeEmail(m_store, email);
 
-    const bool proxy = !m_proxyHost.isEmpty();
-    m_http->setProxyMode(proxy);
-    if (proxy) {
-        m_http->setProxyHost(m_proxyHost);
-        m_http->setProxyPort(m_proxyPort);
-    }
+    m_http->useProxySetting(m_proxyHost, m_proxyPort);
 
     m_signingUp = true;
     m_stopWaiting = false;

@@ -16,7 +16,6 @@
 #include <QFile>
 #include <QLockFile>
 #include <QSignalSpy>
-#include <QTcpServer>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -198,7 +197,7 @@ void tst_Application::discovery()
 {
     QFETCH(QByteArray, body);
     QFETCH(QString, host);
-    AppHarness h(AppHarness::okReply(body));
+    AppHarness h(ScriptedHttpPeer::reply(body));
     h.store().write(Key::Email, u"me@example.org"_s);
     QVERIFY(h.start());
     QCOMPARE(h.maker().connections(), 1);
@@ -207,7 +206,7 @@ void tst_Application::discovery()
 
 void tst_Application::discoveryReplyStartingWithLtEnds()
 {
-    AppHarness h(AppHarness::okReply("<html>Server busy</html>"));
+    AppHarness h(ScriptedHttpPeer::reply("<html>Server busy</html>"));
     QVERIFY(!h.start());
     QVERIFY(h.app().ended());
     QCOMPARE(h.app().exitCode(), 1);
@@ -220,10 +219,7 @@ void tst_Application::discoveryWithoutServerUsesMakerHost()
 {
     AppHarness h;
     h.store().write(Key::Email, u"me@example.org"_s);
-    QTcpServer probe; // a loopback port nobody listens on
-    QVERIFY(probe.listen(QHostAddress::LocalHost));
-    h.config().makerHost = u"127.0.0.1:"_s + QString::number(probe.serverPort());
-    probe.close();
+    h.config().makerHost = u"127.0.0.1:"_s + QString::number(ScriptedHttpPeer::refusedPort());
     QVERIFY(h.start());
     QCOMPARE(h.app().searchServerHost(), h.config().makerHost);
     QVERIFY(h.prompts().messages().isEmpty());

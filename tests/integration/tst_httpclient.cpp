@@ -573,6 +573,27 @@ private Q_SLOTS:
         }
     }
 
+    void useProxySetting_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<bool>("on");
+        QTest::newRow("no proxy host: off") << "" << false;
+        QTest::newRow("proxy host: on at host and port") << "proxy.lan" << true;
+    }
+
+    void useProxySetting()
+    {
+        QFETCH(QString, host);
+        HttpClient client;
+        client.setProxyMode(host.isEmpty()); // the opposite, so the change shows
+        client.useProxySetting(host, 3128);
+        QTEST(client.proxyMode(), "on");
+        if (client.proxyMode()) {
+            QCOMPARE(client.proxyHost(), host);
+            QCOMPARE(client.proxyPort(), 3128);
+        }
+    }
+
     void redirectAllowed_data()
     {
         QTest::addColumn<QString>("from");

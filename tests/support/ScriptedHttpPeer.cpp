@@ -11,6 +11,22 @@ ScriptedHttpPeer::ScriptedHttpPeer(QByteArray reply, QObject *parent)
     connect(&m_server, &QTcpServer::newConnection, this, &ScriptedHttpPeer::onConnection);
 }
 
+QByteArray ScriptedHttpPeer::reply(const QByteArray &body, const QByteArray &status)
+{
+    return "HTTP/1.1 " + status + "\r\nContent-Type: text/html\r\nContent-Length: "
+        + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+}
+
+quint16 ScriptedHttpPeer::refusedPort()
+{
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost))
+        return 0;
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return port;
+}
+
 bool ScriptedHttpPeer::listen()
 {
     return m_server.listen(QHostAddress::LocalHost);
@@ -18,7 +34,12 @@ bool ScriptedHttpPeer::listen()
 
 QString ScriptedHttpPeer::url(const QString &path) const
 {
-    return QString("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(path);
+    return QStringLiteral("http://") + host() + path;
+}
+
+QString ScriptedHttpPeer::host() const
+{
+    return QStringLiteral("127.0.0.1:%1").arg(m_server.serverPort());
 }
 
 void ScriptedHttpPeer::onConnection()
@@ -31,7 +52,11 @@ void ScriptedHttpPeer::onConnection()
             request->append(socket->readAll());
             if (!request->contains("\r\n\r\n"))
                 return;
+            m_requestLines.append(request->left(request->indexOf("\r\n")));
             request->clear();
+            Q_EMIT requested();
+            if (m_silent)
+                return;
             socket->write(m_reply);
             // Sends what is written, then FIN: the client sees the data, then the close.
             socket->disconnectFromHost();

@@ -1,3 +1,4 @@
+#include "ScriptedHttpPeer.h"
 #include "ScriptedPrompts.h"
 #include "app/AppPaths.h"
 #include "app/Settings.h"
@@ -13,8 +14,6 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QSignalSpy>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -26,66 +25,6 @@ using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
 namespace {
-
-// Stands in for the maker's web server: records the request line of every request and
-// either answers with a short page or keeps silent.
-class MakerPeer final : public QObject
-{
-    Q_OBJECT
-
-public:
-    explicit MakerPeer(bool answers)
-        : m_answers(answers)
-    {
-        connect(&m_server, &QTcpServer::newConnection, this, &MakerPeer::onConnection);
-    }
-
-    bool listen() { return m_server.listen(QHostAddress::LocalHost); }
-    QString host() const { return u"127.0.0.1:"_s + QString::number(m_server.serverPort()); }
-
-    QList<QByteArray> requestLines;
-    int connections = 0;
-
-Q_SIGNALS:
-    void requested();
-
-private:
-    void onConnection()
-    {
-        while (QTcpSocket *socket = m_server.nextPendingConnection()) {
-            ++connections;
-            connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
-                QByteArray &seen = m_received[socket];
-                seen += socket->readAll();
-                if (!seen.contains("\r\n\r\n") || seen.isEmpty())
-                    return;
-                requestLines.append(seen.left(seen.indexOf("\r\n")));
-                seen.clear();
-                if (m_answers) {
-                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n"
-                                  "Content-Length: 2\r\nConnection: close\r\n\r\nOK");
-                    socket->disconnectFromHost();
-                }
-                Q_EMIT requested();
-            });
-        }
-    }
-
-    QTcpServer m_server;
-    bool m_answers;
-    QHash<QTcpSocket *, QByteArray> m_received;
-};
-
-// A port on 127.0.0.1 where nothing listens.
-quint16 closedPort()
-{
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost))
-        return 0;
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return port;
-}
 
 struct Fixture
 {
@@ -264,7 +203,7 @@ void tst_frmEmail::refusedEntries()
     Fixture f;
     QVERIFY(f.store.write(Settings::Key::Emr, u"1"_s));
     // Nothing may reach the network: a request would go here.
-    MakerPeer peer(true);
+    ScriptedHttpPeer peer(ScriptedHttpPeer::reply("OK"));
     QVERIFY(peer.listen());
     frmEmail window(f.prompts, f.store, peer.host(), QString(), 1080);
     window.show();
@@ -292,7 +231,7 @@ void tst_frmEmail::refusedEntries()
     QCOMPARE(controlsEnabled(window), QList<bool>({ true, true, true, true }));
     QCOMPARE(f.store.read(Settings::Key::Email, kAbsent), kAbsent);
     QCOMPARE(f.store.read(Settings::Key::Emr), u"1"_s);
-    QCOMPARE(peer.connections, 0);
+    QCOMPARE(peer.connections(), 0);
 }
 
 void tst_frmEmail::signUp_data()
@@ -328,7 +267,7 @@ void tst_frmEmail::signUp()
     Fixture f;
     if (!storedEmr.isEmpty())
         QVERIFY(f.store.write(Settings::Key::Emr, storedEmr));
-    MakerPeer peer(true);
+    ScriptedHttpPeer peer(ScriptedHttpPeer::reply("OK"));
     QVERIFY(peer.listen());
     frmEmail window(f.prompts, f.store, peer.host(), QString(), 1080, 30s);
     auto *timer = window.findChild<QTimer *>(u"tmrSignUp"_s);
@@ -344,7 +283,7 @@ void tst_frmEmail::signUp()
 
     QCOMPARE(window.exec(), int(QDialog::Accepted));
     QVERIFY(f.prompts.shown.isEmpty());
-    QCOMPARE(peer.requestLines, QList<QByteArray>({ requestLine }));
+    QCOMPARE(peer.requestLines(), QList<QByteArray>({ requestLine }));
     QCOMPARE(timeOuts.count(), 0); // the reply ended the wait
     QCOMPARE(f.store.read(Settings::Key::Emr), u"3"_s);
     QCOMPARE(f.store.read(Settings::Key::Email), email);
@@ -356,9 +295,9 @@ void tst_frmEmail::signUp()
 void tst_frmEmail::signUpThroughProxy()
 {
     Fixture f;
-    MakerPeer peer(true);
+    ScriptedHttpPeer peer(ScriptedHttpPeer::reply("OK"));
     QVERIFY(peer.listen());
-    const quint16 proxyPort = closedPort();
+    const quint16 proxyPort = ScriptedHttpPeer::refusedPort();
     QVERIFY(proxyPort != 0);
     frmEmail window(f.prompts, f.store, peer.host(), u"127.0.0.1"_s, proxyPort, 30s);
     fill(window, u"John"_s, u"a@b.c"_s);
@@ -372,7 +311,7 @@ void tst_frmEmail::signUpThroughProxy()
     QCOMPARE(http->proxyPort(), int(proxyPort));
     // The request went to the (refusing) proxy, never straight to the server; the failure
     // ends the wait like a reply does.
-    QCOMPARE(peer.connections, 0);
+    QCOMPARE(peer.connections(), 0);
     QCOMPARE(f.store.read(Settings::Key::Emr), u"3"_s);
     QCOMPARE(f.store.read(Settings::Key::Email), u"a@b.c"_s);
 }
@@ -380,7 +319,8 @@ void tst_frmEmail::signUpThroughProxy()
 void tst_frmEmail::timeOutEndsTheWait()
 {
     Fixture f;
-    MakerPeer peer(false);
+    ScriptedHttpPeer peer({});
+    peer.setSilent(true);
     QVERIFY(peer.listen());
     frmEmail window(f.prompts, f.store, peer.host(), QString(), 1080, 300ms);
     auto *timer = window.findChild<QTimer *>(u"tmrSignUp"_s);
@@ -389,7 +329,7 @@ void tst_frmEmail::timeOutEndsTheWait()
 
     QList<bool> enabledDuringWait;
     QString emailDuringWait;
-    connect(&peer, &MakerPeer::requested, &window, [&] {
+    connect(&peer, &ScriptedHttpPeer::requested, &window, [&] {
         enabledDuringWait = controlsEnabled(window);
         emailDuringWait = f.store.read(Settings::Key::Email, kAbsent);
     });
@@ -397,7 +337,7 @@ void tst_frmEmail::timeOutEndsTheWait()
         [&] { QTest::mouseClick(control<QPushButton>(window, "cmdOK"), Qt::LeftButton); });
 
     QCOMPARE(window.exec(), int(QDialog::Accepted));
-    QCOMPARE(peer.requestLines.size(), 1);
+    QCOMPARE(peer.requestLines().size(), 1);
     QCOMPARE(enabledDuringWait, QList<bool>({ false, false, false, false }));
     QCOMPARE(emailDuringWait, u"a@b.c"_s); // written before the request goes out
     QCOMPARE(timeOuts.count(), 1);
@@ -409,7 +349,8 @@ void tst_frmEmail::timeOutEndsTheWait()
 void tst_frmEmail::closeDuringTheWaitEndsIt()
 {
     Fixture f;
-    MakerPeer peer(false);
+    ScriptedHttpPeer peer({});
+    peer.setSilent(true);
     QVERIFY(peer.listen());
     frmEmail window(f.prompts, f.store, peer.host(), QString(), 1080, 60s);
     auto *timer = window.findChild<QTimer *>(u"tmrSignUp"_s);
@@ -417,7 +358,7 @@ void tst_frmEmail::closeDuringTheWaitEndsIt()
     fill(window, u"John"_s, u"a@b.c"_s);
 
     bool visibleAfterClose = false;
-    connect(&peer, &MakerPeer::requested, &window, [&] {
+    connect(&peer, &ScriptedHttpPeer::requested, &window, [&] {
         window.close();
         window.close();
         visibleAfterClose = window.isVisible();

@@ -2,31 +2,11 @@
 #include "components/HttpClient.h"
 #include "websearch/ServerDiscovery.h"
 
-#include <QTcpServer>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
-namespace {
-
-QByteArray httpReply(const QByteArray &body, const QByteArray &status = "200 OK")
-{
-    return "HTTP/1.1 " + status + "\r\nContent-Type: text/html\r\nContent-Length: "
-           + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
-}
-
-// A loopback port with nobody listening: bind one, note it, let it go.
-quint16 refusedPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return port;
-}
-
-} // namespace
 
 class tst_ServerDiscovery : public QObject
 {
@@ -73,11 +53,11 @@ void tst_ServerDiscovery::discovery_data()
 {
     QTest::addColumn<QByteArray>("reply");
     QTest::addColumn<QString>("host");
-    QTest::newRow("empty reply") << httpReply("") << u"MAKER"_s;
-    QTest::newRow("host<br>") << httpReply("search.example.net<br>") << u"search.example.net"_s;
-    QTest::newRow("reply starting with <") << httpReply("<html>busy</html>") << QString();
+    QTest::newRow("empty reply") << ScriptedHttpPeer::reply("") << u"MAKER"_s;
+    QTest::newRow("host<br>") << ScriptedHttpPeer::reply("search.example.net<br>") << u"search.example.net"_s;
+    QTest::newRow("reply starting with <") << ScriptedHttpPeer::reply("<html>busy</html>") << QString();
     QTest::newRow("error status with a page")
-        << httpReply("<html>404 Object Not Found</html>", "404 Not Found") << QString();
+        << ScriptedHttpPeer::reply("<html>404 Object Not Found</html>", "404 Not Found") << QString();
 }
 
 void tst_ServerDiscovery::discovery()
@@ -87,7 +67,7 @@ void tst_ServerDiscovery::discovery()
     // The maker's server does not exist yet; this peer plays it.
     ScriptedHttpPeer maker(reply);
     QVERIFY(maker.listen());
-    const QString makerHost = QUrl(maker.url(u"/"_s)).authority();
+    const QString makerHost = maker.host();
     if (host == u"MAKER"_s)
         host = makerHost;
     HttpClient http;
@@ -99,7 +79,7 @@ void tst_ServerDiscovery::discovery()
 
 void tst_ServerDiscovery::noServer()
 {
-    const QString makerHost = u"127.0.0.1:"_s + QString::number(refusedPort());
+    const QString makerHost = u"127.0.0.1:"_s + QString::number(ScriptedHttpPeer::refusedPort());
     HttpClient http;
     const QString answer = ServerDiscovery::fetchReply(http, makerHost, 10s);
     QVERIFY(answer.isEmpty());
@@ -108,11 +88,11 @@ void tst_ServerDiscovery::noServer()
 
 void tst_ServerDiscovery::silentServerEndsOnTimeout()
 {
-    QTcpServer silent; // accepts and never answers
-    QVERIFY(silent.listen(QHostAddress::LocalHost));
-    const QString makerHost = u"127.0.0.1:"_s + QString::number(silent.serverPort());
+    ScriptedHttpPeer silent({});
+    silent.setSilent(true);
+    QVERIFY(silent.listen());
     HttpClient http;
-    const QString answer = ServerDiscovery::fetchReply(http, makerHost, 300ms);
+    const QString answer = ServerDiscovery::fetchReply(http, silent.host(), 300ms);
     QVERIFY(answer.isEmpty());
     QCOMPARE(http.connectionState(), u"Disconnected"_s);
 }
@@ -120,9 +100,9 @@ void tst_ServerDiscovery::silentServerEndsOnTimeout()
 void tst_ServerDiscovery::endlessReplyIsCut()
 {
     // A server that keeps talking: only the first few kilobytes are read.
-    ScriptedHttpPeer maker(httpReply(QByteArray(1 << 20, 'a') + "<br>"));
+    ScriptedHttpPeer maker(ScriptedHttpPeer::reply(QByteArray(1 << 20, 'a') + "<br>"));
     QVERIFY(maker.listen());
-    const QString makerHost = QUrl(maker.url(u"/"_s)).authority();
+    const QString makerHost = maker.host();
     HttpClient http;
     const QString answer = ServerDiscovery::fetchReply(http, makerHost, 10s);
     QCOMPARE(answer.size(), ServerDiscovery::kMaxReply);

@@ -5,18 +5,11 @@
 
 #include <QCoreApplication>
 #include <QTimer>
-#include <QUrl>
 
 using namespace std::chrono_literals;
 
-QByteArray AppHarness::okReply(const QByteArray &body)
-{
-    return "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: "
-           + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
-}
-
 AppHarness::AppHarness()
-    : AppHarness(okReply())
+    : AppHarness(ScriptedHttpPeer::reply("search.test<br>"))
 {
 }
 
@@ -25,7 +18,7 @@ AppHarness::AppHarness(const QByteArray &discoveryReply)
     , m_config(AppConfig::forRoot(m_root.path()))
 {
     m_maker->listen();
-    m_config.makerHost = QUrl(m_maker->url(QStringLiteral("/"))).authority();
+    m_config.makerHost = m_maker->host();
     m_config.prompts = &m_prompts;
     m_config.splashDelayMs = 1;
     m_config.discoveryTimeout = 5s;

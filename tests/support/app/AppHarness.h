@@ -19,8 +19,6 @@ public:
     // `discoveryReply` is the whole HTTP reply the maker host gives.
     explicit AppHarness(const QByteArray &discoveryReply);
 
-    static QByteArray okReply(const QByteArray &body = "search.test<br>");
-
     QString root() const { return m_root.path(); }
     AppConfig &config() { return m_config; }
     ScriptedPrompts &prompts() { return m_prompts; }
