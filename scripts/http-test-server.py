@@ -53,6 +53,7 @@ class Handler(http.server.SimpleHTTPRequestHandler):
     /loop               redirects to itself, for ever
     /status/CODE        answers CODE with a small HTML page
     /drip?size=&chunk=&interval=   Content-Length size, then chunk bytes every interval ms
+    /slow/PATH?chunk=&interval=    the file PATH under the root, chunk bytes every interval ms
     any missing file    404 with an HTML page holding "404 Object Not Found"
     """
 
@@ -73,6 +74,8 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             return self.send_small(code, None, body, [("Content-Type", "text/html")])
         if path == "/drip":
             return self.drip(query)
+        if path.startswith("/slow/"):
+            return self.slow(path[len("/slow/"):], query)
         return super().do_GET()
 
     def send_small(self, code, message, body, headers):
@@ -97,6 +100,24 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             self.wfile.write(bytes((65 + (sent + i) % 26) for i in range(take)))
             sent += take
             if sent < size:
+                time.sleep(interval)
+
+    def slow(self, relative, query):
+        full = os.path.realpath(os.path.join(self.directory, urllib.parse.unquote(relative)))
+        if not full.startswith(os.path.realpath(self.directory) + os.sep) or not os.path.isfile(full):
+            return self.send_error(404)
+        with open(full, "rb") as f:
+            body = f.read()
+        chunk = max(1, int(query.get("chunk", ["100"])[0]))
+        interval = int(query.get("interval", ["10"])[0]) / 1000.0
+        self.send_response(200)
+        self.send_header("Content-Type", "text/html")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        for at in range(0, len(body), chunk):
+            self.wfile.write(body[at:at + chunk])
+            self.wfile.flush()
+            if at + chunk < len(body):
                 time.sleep(interval)
 
     def send_error(self, code, message=None, explain=None):

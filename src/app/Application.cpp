@@ -10,6 +10,8 @@
 #include "ui/QtPrompts.h"
 #include "ui/frmEmail.h"
 #include "ui/frmSplash.h"
+#include "websearch/EngineList.h"
+#include "websearch/SearchController.h"
 #include "websearch/ServerDiscovery.h"
 
 #include <QCoreApplication>
@@ -71,6 +73,21 @@ QString Application::groupListFile() const
     return m_config.paths.installFolder() + u"/Haulwave.GRP"_s;
 }
 
+QString Application::engineListFile() const
+{
+    return m_config.paths.installFolder() + u"/HWEngines.lst"_s;
+}
+
+EngineList &Application::engines() const
+{
+    return *m_engines;
+}
+
+SearchController &Application::search() const
+{
+    return *m_search;
+}
+
 bool Application::acquireInstanceLock()
 {
     QDir().mkpath(QFileInfo(m_config.lockFile).absolutePath());
@@ -100,6 +117,7 @@ bool Application::start()
         shutDown();
         end(0);
     });
+    buildSearch();
 
     {
         frmSplash splash([this] { splashSteps(); }, m_config.splashDelayMs);
@@ -122,6 +140,21 @@ bool Application::start()
     return true;
 }
 
+void Application::buildSearch()
+{
+    m_engines = std::make_unique<EngineList>(engineListFile());
+    frmMain &window = *m_main;
+    QList<HttpClient *> slots;
+    for (int slot = 0; slot < frmMain::kPageSlots; ++slot)
+        slots.append(&window.pageSlot(slot));
+    m_search = std::make_unique<SearchController>(SearchController::Parts {
+        window, window.lstTree(), window.lstHTML(), window.lstVisited(), window.lstTemp(),
+        *m_engines, slots, window.TimerH(), *m_live});
+    m_search->setDownloadingQuery([this] { return m_main->downloading(); });
+    connect(&window, &frmMain::searchRequested, m_search.get(), &SearchController::StartSearch);
+    connect(&window, &frmMain::stopped, m_search.get(), &SearchController::stop);
+}
+
 void Application::splashSteps()
 {
     m_main->setSplashPicture(m_splashPicture);
@@ -132,6 +165,7 @@ void Application::splashSteps()
     const QString reply =
         ServerDiscovery::fetchReply(discovery, m_config.makerHost, m_config.discoveryTimeout);
     m_searchServerHost = ServerDiscovery::hostFromReply(reply, m_config.makerHost);
+    m_search->setSearchServerHost(m_searchServerHost);
     if (m_searchServerHost.isEmpty()) {
         m_prompts->message(u"Unable to contact server, please try back later."_s,
                            Prompts::Icon::Critical);
@@ -156,6 +190,10 @@ void Application::initialise()
     // Reading every setting is what building the hidden setup dialog does; it also
     // resolves the download folder.
     Settings::loadSettings(*m_store, paths, *m_live);
+    // The engine list belongs to the setup dialog, which is built here; a first start
+    // gets the default list.
+    EngineList::installDefault(paths.installFolder());
+    m_engines->LoadEngines(*m_prompts);
     m_main->fillTypeList();
     if (QFile::exists(groupListFile()))
         m_main->lstGroups().loadFromFile(groupListFile());

@@ -7,6 +7,8 @@
 
 #include <memory>
 
+class EngineList;
+class SearchController;
 class frmMain;
 class Prompts;
 class QLockFile;
@@ -37,6 +39,9 @@ public:
     SettingsStore &store() const;
     LiveSettings &live() const;
     QString searchServerHost() const { return m_searchServerHost; }
+    // The engine list (the setup dialog edits it) and the web search.
+    EngineList &engines() const;
+    SearchController &search() const;
 
     // Stop, the full save (settings, then the saved-sites file), and the end.
     void shutDown();
@@ -47,15 +52,17 @@ public:
     bool ended() const { return m_ended; }
     int exitCode() const { return m_exitCode; }
 
-    // "Haulwave.fav" and "Haulwave.GRP" in the install folder.
+    // "Haulwave.fav", "Haulwave.GRP" and "HWEngines.lst" in the install folder.
     QString savedSitesFile() const;
     QString groupListFile() const;
+    QString engineListFile() const;
 
 Q_SIGNALS:
     void ending(int exitCode);
 
 private:
     bool acquireInstanceLock();
+    void buildSearch();
     void splashSteps();
     void offerProductUpdates();
     void initialise();
@@ -68,7 +75,9 @@ private:
     std::unique_ptr<QLockFile> m_lock;
     std::unique_ptr<SettingsStore> m_store;
     std::unique_ptr<LiveSettings> m_live;
+    std::unique_ptr<EngineList> m_engines;
     std::unique_ptr<frmMain> m_main;
+    std::unique_ptr<SearchController> m_search; // uses the window's parts: goes first
     QPixmap m_splashPicture;
     QString m_searchServerHost;
     bool m_ended = false;

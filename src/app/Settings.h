@@ -101,6 +101,7 @@ struct LiveSettings
     int chkFTP = 0;
     int chkNNTP = 1;
     int chkB = 0;
+    int chkAdv = 0; // "Search for Keyword in URL": a setup option for this run, never stored
     QString ftpClient = Settings::kDefaultFtpClient;
     bool optALLT = true;
     QMap<QString, bool> fileTypes = Settings::defaultFileTypeOptions(); // by settings key

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "catalogue/MediaCatalogue.h"
 #include "components/Prompts.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 
@@ -26,9 +28,28 @@ public:
     virtual void setResultsCaption(const QString &text) = 0;
     virtual Prompts &prompts() = 0;
 
+    // What a web search reads and changes besides the status: the keyword box and its
+    // history, the file-type list, the result list's state, the debug window.
+    virtual QString keywordText() const = 0;
+    virtual QStringList keywordHistory() const = 0;
+    virtual void addKeywordHistory(const QString &text) = 0; // the list keeps itself sorted
+    virtual QString fileTypeText() const = 0;
+    virtual TypeSelection typeSelection() const = 0;
+    virtual void setResultsEnabled(bool enabled) = 0;
+    virtual void setUsenetDisplay(bool on) = 0;
+    virtual void focusFirstResult() = 0; // focus, first entry current and selected
+    virtual void setBusyPointer(bool busy) = 0;
+    // The download and edit menus, which a search locks besides the busy state.
+    virtual void setSearchMenusEnabled(bool enabled) = 0;
+    virtual bool debugWindowMarked() const = 0;
+    virtual void showDebugText(const QString &text) = 0;
+
     // Stop sets it; every long operation clears it when it begins and every loop of
     // those operations ends when it finds it set.
     bool cancelFlag = false;
+
+    // Set while a web search (or a verification) runs; clicks on results read it.
+    bool searchRunning = false;
 
     // Last error number of any network component; 0 when none is pending, -1 for a
     // time-out or a failed local write.

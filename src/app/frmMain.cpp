@@ -3,12 +3,15 @@
 #include "app/MainLayout.h"
 #include "app/ModeTable.h"
 #include "app/Settings.h"
+#include "app/ModeTable.h"
 #include "catalogue/ResultList.h"
 #include "components/HttpClient.h"
 #include "components/ItemList.h"
 #include "ui/Artwork.h"
 #include "ui/ItemListView.h"
+#include "ui/frmDebug.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -16,6 +19,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QStatusBar>
@@ -290,6 +294,82 @@ Prompts &frmMain::prompts()
     return m_prompts;
 }
 
+QString frmMain::keywordText() const
+{
+    return m_comboSearch->currentText();
+}
+
+QStringList frmMain::keywordHistory() const
+{
+    QStringList entries;
+    for (int index = 0; index < m_comboSearch->count(); ++index)
+        entries.append(m_comboSearch->itemText(index));
+    return entries;
+}
+
+void frmMain::addKeywordHistory(const QString &text)
+{
+    // The box is a sorted list: the new entry goes to its place, the typed text stays.
+    const QString typed = m_comboSearch->currentText();
+    int position = 0;
+    while (position < m_comboSearch->count()
+           && m_comboSearch->itemText(position).compare(text, Qt::CaseInsensitive) <= 0)
+        ++position;
+    m_comboSearch->insertItem(position, text);
+    m_comboSearch->setEditText(typed);
+}
+
+QString frmMain::fileTypeText() const
+{
+    return m_comboFT->currentText();
+}
+
+void frmMain::setResultsEnabled(bool enabled)
+{
+    m_lstTreeView->setEnabled(enabled);
+}
+
+void frmMain::setUsenetDisplay(bool on)
+{
+    m_lstTreeView->setUsenetDisplay(on);
+}
+
+void frmMain::focusFirstResult()
+{
+    m_lstTreeView->setFocus();
+    m_lstTree->setCurrentIndex(0);
+    m_lstTree->setSelected(0, true);
+}
+
+void frmMain::setBusyPointer(bool busy)
+{
+    if (busy == m_busyPointer)
+        return;
+    m_busyPointer = busy;
+    if (busy)
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
+
+void frmMain::setSearchMenusEnabled(bool enabled)
+{
+    m_mnuEdit->menuAction()->setEnabled(enabled);
+    // Back on, the download menu follows the mode again.
+    m_mnuDownload->menuAction()->setEnabled(enabled && ModeTable::forMode(m_mode).downloadEnabled);
+}
+
+bool frmMain::debugWindowMarked() const
+{
+    return m_mnuDebug->isChecked();
+}
+
+void frmMain::showDebugText(const QString &text)
+{
+    if (m_mnuDebug->isChecked())
+        m_debugWindow->showText(text);
+}
+
 // Start-up steps
 
 void frmMain::fillTypeList()
@@ -349,6 +429,7 @@ void frmMain::cmdStop_Click()
         m_httpm->cancel();
     QCoreApplication::processEvents();
     cancelFlag = true;
+    Q_EMIT stopped();
     setStatus(u"Cancelled."_s);
     setStatusDetail(QString());
     m_progBar->setValue(m_progBar->minimum());

@@ -12,6 +12,7 @@ class AppPaths;
 class HttpClient;
 class ItemList;
 class ItemListView;
+class frmDebug;
 class QAction;
 class QCheckBox;
 class QCloseEvent;
@@ -75,6 +76,18 @@ public:
     Mode mode() const override;
     void setResultsCaption(const QString &text) override;
     Prompts &prompts() override;
+    QString keywordText() const override;
+    QStringList keywordHistory() const override;
+    void addKeywordHistory(const QString &text) override;
+    QString fileTypeText() const override;
+    TypeSelection typeSelection() const override { return m_typeSelection; }
+    void setResultsEnabled(bool enabled) override;
+    void setUsenetDisplay(bool on) override;
+    void focusFirstResult() override;
+    void setBusyPointer(bool busy) override;
+    void setSearchMenusEnabled(bool enabled) override;
+    bool debugWindowMarked() const override;
+    void showDebugText(const QString &text) override;
 
     // Start-up steps the composition root runs, in its order.
     void fillTypeList();                 // the 24 entries of comboFT
@@ -91,6 +104,8 @@ public:
 
     void setMode(Mode mode);             // as a click on optS(mode)
     void setDispatcher(ResultDispatcher *dispatcher); // not owned; may be null
+    // Whether a download run is in progress.
+    bool downloading() const;
 
     ItemList &lstTree() const;
     ItemList &lstHTML() const;
@@ -107,15 +122,11 @@ public:
     // The page-fetch scheduling timer; Stop turns it off.
     QTimer &TimerH() const;
 
-    // What the search reads: the file-type list and its selection.
+    // What the search reads: the file-type list.
     QString fileType() const;
-    TypeSelection typeSelection() const { return m_typeSelection; }
 
     // Copies the group list into the keyword box, sorted, and shows its first entry.
     void fillGroupCombo();
-
-    // The search-running flag; a verification run is counted in it too.
-    bool searchRunning = false;
 
 Q_SIGNALS:
     // File > Exit (Ctrl+X): the composition root runs Stop, the full save and the end,
@@ -133,6 +144,8 @@ Q_SIGNALS:
     // The user removed `group` from lstGroups (Delete in the Usenet mode); the receiver
     // writes the group-list file and empties the result list when it showed that group.
     void groupRemoved(const QString &group);
+    // Stop ran (menu, tool bar or a shutdown path): the work it cannot reach itself ends.
+    void stopped();
     // "&Download &Selected Items" from the tool bar, the menu or F2 in the result list.
     void downloadSelectedRequested();
     // The file-type list's selection changed (typeSelection()); the live option values
@@ -169,7 +182,6 @@ private:
     void setFileTypeText(const QString &text);
 
     // Result list (frmMainResults.cpp)
-    bool downloading() const;
     void resultClicked();
     void resultActivated();
     void resultKeyDown(int keyCode);
@@ -196,6 +208,10 @@ private:
     QAction *m_mnuDownloadSelected = nullptr;
     QAction *m_mnuVisit = nullptr;
     QAction *m_mnuEmail = nullptr;
+    QMenu *m_mnuEdit = nullptr;
+    QAction *m_mnuDebug = nullptr;
+    frmDebug *m_debugWindow = nullptr;
+    bool m_busyPointer = false;
 
     QWidget *m_client = nullptr;
     QLabel *m_lblSearch = nullptr;

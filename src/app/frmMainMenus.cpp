@@ -3,6 +3,7 @@
 #include "app/ModeTable.h"
 #include "ui/Artwork.h"
 #include "ui/frmAbout.h"
+#include "ui/frmDebug.h"
 
 #include <QAction>
 #include <QMenu>
@@ -45,6 +46,7 @@ void frmMain::buildMenus()
     QAction *exit = item(file, u"mnuExit"_s, u"E&xit"_s, QKeySequence(Qt::CTRL | Qt::Key_X));
 
     QMenu *edit = menu(bar, u"mnuEdit"_s, u"&Edit"_s);
+    m_mnuEdit = edit;
     QAction *copy = item(edit, u"mnuCopy"_s, u"&Copy"_s, QKeySequence(Qt::CTRL | Qt::Key_C));
     QAction *find = item(edit, u"mnuFind"_s, u"&Find"_s, QKeySequence(Qt::CTRL | Qt::Key_F));
     QAction *findNext = item(edit, u"mnuFindNext"_s, u"Find &Next"_s, QKeySequence(Qt::Key_F3));
@@ -60,8 +62,8 @@ void frmMain::buildMenus()
     m_mnuVisit = item(advanced, u"mnuVisit"_s, u"&Visit Item Website"_s);
     m_mnuEmail = item(advanced, u"mnuEmail"_s, u"&Email link to a friend"_s);
     QAction *saveSites = item(advanced, u"mnuSaveSites"_s, u"S&ave Verified Sites"_s);
-    QAction *debug = item(advanced, u"mnuDebug"_s, u"Debug &Window"_s);
-    debug->setCheckable(true);
+    m_mnuDebug = item(advanced, u"mnuDebug"_s, u"Debug &Window"_s);
+    m_mnuDebug->setCheckable(true);
 
     QMenu *help = menu(bar, u"mnuHelp"_s, u"&Help"_s);
     QAction *quickHelp = item(help, u"mnuQuickHelp"_s, u"&Quick Help"_s, QKeySequence(Qt::Key_F1));
@@ -75,11 +77,21 @@ void frmMain::buildMenus()
             &frmMain::downloadSelectedRequested);
     connect(about, &QAction::triggered, this, &frmMain::showAbout);
 
+    // Marking shows the debug window; unmarking leaves it open but stops its updates;
+    // closing it removes the mark.
+    m_debugWindow = new frmDebug(this);
+    connect(m_mnuDebug, &QAction::toggled, this, [this](bool marked) {
+        if (marked) {
+            m_debugWindow->show();
+            m_debugWindow->raise();
+        }
+    });
+    connect(m_debugWindow, &frmDebug::closed, this, [this] { m_mnuDebug->setChecked(false); });
+
     // The windows and work behind these commands are not part of the program yet; a
     // disabled item says so, where an enabled one would seem to ignore the click.
     for (QAction *action :
-         {setup, copy, find, findNext, downloadAll, downloadAs, saveSites, debug, quickHelp,
-          support})
+         {setup, copy, find, findNext, downloadAll, downloadAs, saveSites, quickHelp, support})
         action->setEnabled(false);
 }
 

@@ -1,30 +1,8 @@
 #include "app/Shell.h"
-#include "ScriptedPrompts.h"
+#include "RecordingShell.h"
 
 #include <QTest>
 
-namespace {
-
-// The smallest window stand-in: it only keeps what it is told, so the test can check
-// the shared values that every Shell carries.
-class RecordingShell final : public Shell
-{
-public:
-    void setStatus(const QString &text) override { status = text; }
-    void setStatusDetail(const QString &text) override { detail = text; }
-    void setProgress(qint64, qint64, qint64) override {}
-    void setBusy(bool b) override { busy = b; }
-    bool isBusy() const override { return busy; }
-    Mode mode() const override { return Mode::Files; }
-    void setResultsCaption(const QString &) override {}
-    Prompts &prompts() override { return scripted; }
-
-    QString status, detail;
-    bool busy = false;
-    ScriptedPrompts scripted;
-};
-
-} // namespace
 
 class tst_Shell : public QObject
 {

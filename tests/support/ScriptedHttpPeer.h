@@ -24,6 +24,8 @@ public:
     // A loopback port nobody listens on (bound once, then let go): connects are refused.
     static quint16 refusedPort();
 
+    // The reply for the requests from now on (a reply may need to name the peer's port).
+    void setReply(QByteArray reply) { m_reply = std::move(reply); }
     // Never answers: the request is read and recorded, the connection stays open.
     void setSilent(bool silent) { m_silent = silent; }
 

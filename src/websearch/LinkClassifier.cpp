@@ -1,0 +1,354 @@
+#include "websearch/LinkClassifier.h"
+
+#include "catalogue/ResultList.h"
+#include "components/ItemList.h"
+#include "websearch/PageQueue.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kNone = u"None"_s;
+
+bool isAscii(QStringView text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+// Whether the upper-cased `text` contains `upperNeedle` (already upper case). Plain
+// ASCII, which nearly every link is, needs no upper-cased copy.
+bool upperContains(QStringView text, QStringView upperNeedle)
+{
+    if (isAscii(text) && isAscii(upperNeedle))
+        return text.contains(upperNeedle, Qt::CaseInsensitive);
+    return text.toString().toUpper().contains(upperNeedle);
+}
+
+bool upperStartsWith(QStringView text, QLatin1StringView upperPrefix)
+{
+    return text.startsWith(upperPrefix, Qt::CaseInsensitive);
+}
+
+bool onlySpaces(QStringView text)
+{
+    for (const QChar c : text) {
+        if (c != u' ')
+            return false;
+    }
+    return true;
+}
+
+// An HTTP link in any case: "http://" and, today, "https://".
+bool hasHttp(QStringView link)
+{
+    return upperContains(link, u"HTTP://") || upperContains(link, u"HTTPS://");
+}
+
+int hexValue(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= '0' && u <= '9')
+        return u - '0';
+    if (u >= 'a' && u <= 'f')
+        return u - 'a' + 10;
+    if (u >= 'A' && u <= 'F')
+        return u - 'A' + 10;
+    return -1;
+}
+
+// The characters ConvertHexCodes decodes, by code; 0 for codes it leaves alone.
+char16_t decodedCharacter(int code)
+{
+    switch (code) {
+    case 0x25: return u'%';
+    case 0x2C: return u',';
+    case 0x20: return u' ';
+    case 0x28: return u'(';
+    case 0x5F: return u'_';
+    case 0x21: return u'!';
+    case 0x29: return u')';
+    case 0x3A: return u':';
+    case 0x3D: return u'=';
+    case 0x5E: return u'^';
+    case 0x2F: return u'/';
+    case 0x3F: return u'?';
+    case 0x7E: return u'~';
+    case 0x2E: return u'.';
+    case 0x5B: return u'[';
+    case 0x2D: return u'-';
+    case 0x5C: return u'\\';
+    case 0x5D: return u']';
+    default: return 0;
+    }
+}
+
+// Engine redirect addresses that carry the real link; the first form that fits wins.
+void unwrapRedirect(QString &link, QString &text)
+{
+    if (link.contains(u"download.cgi?")) {
+        link = link.mid(link.indexOf(u'?') + 1);
+    } else if (link.contains(u"&url=http") || link.contains(u"&url=ftp")) {
+        link = link.mid(link.indexOf(u"&url=") + 5);
+    } else if (link.contains(u"/NO?")) {
+        link = link.mid(link.indexOf(u'?') + 1);
+    } else if (link.contains(u"&qs=http%3a//")) {
+        link.replace(u"%3a"_s, u":"_s);
+        const qsizetype start = link.indexOf(u"http://", link.indexOf(u"&qs="));
+        link = link.mid(start);
+        const qsizetype amp = link.indexOf(u'&');
+        if (amp >= 0)
+            link.truncate(amp);
+        text = link.mid(link.lastIndexOf(u'/') + 1);
+    }
+}
+
+// Removes every "<...>" from the front of the text on, as long as a "<" comes before
+// the first ">".
+void removeTags(QString &text)
+{
+    while (true) {
+        const qsizetype open = text.indexOf(u'<');
+        const qsizetype close = text.indexOf(u'>');
+        if (open < 0 || close < 0 || open > close)
+            return;
+        text.remove(open, close - open + 1);
+    }
+}
+
+// Text from the link's last "." on, upper-cased. No extension of the catalogue is longer
+// than ".MOVIE", so a longer one is "other" without upper-casing it.
+QString upperExtension(const QString &link)
+{
+    const qsizetype dot = link.lastIndexOf(u'.');
+    if (dot < 0)
+        return {};
+    const QStringView tail = QStringView(link).sliced(dot);
+    return tail.size() > 8 ? u"."_s : tail.toString().toUpper();
+}
+
+} // namespace
+
+LinkClassifier::LinkClassifier(ItemList &lstTree, ItemList &lstHTML, ItemList &lstVisited,
+                               PageQueue &queue)
+    : m_tree(lstTree)
+    , m_html(lstHTML)
+    , m_visited(lstVisited)
+    , m_queue(queue)
+{
+}
+
+void LinkClassifier::begin(const SearchOptions &options)
+{
+    m_options = options;
+    m_upperKeywords = options.keywords.toUpper();
+    m_upperKeywordParts = m_upperKeywords.split(u' ', Qt::KeepEmptyParts);
+    m_progress = {};
+    m_tags.clear();
+    m_texts.clear();
+    m_visitedIndex.clear();
+    syncIndexes();
+}
+
+void LinkClassifier::syncIndexes()
+{
+    if (m_tags.count() != m_tree.count() || m_texts.count() != m_tree.count()) {
+        m_tags.clear();
+        m_texts.clear();
+        for (int i = 0; i < m_tree.count(); ++i) {
+            m_tags.add(m_tree.tag(i));
+            m_texts.add(m_tree.text(i));
+        }
+    }
+    if (m_visitedIndex.count() != m_visited.count()) {
+        m_visitedIndex.clear();
+        for (int i = 0; i < m_visited.count(); ++i)
+            m_visitedIndex.add(m_visited.text(i));
+    }
+}
+
+void LinkClassifier::AddtoTree(QString link, QString text, const QString &slotAddress,
+                               const QString &slotLabel)
+{
+    syncIndexes();
+    if (link.contains(u'%'))
+        link.replace(u"%64"_s, u"@"_s);
+    if (text == u"here")
+        return followUp(std::move(link), text, true, MediaCatalogue::ExtensionKind::None,
+                        slotAddress, slotLabel);
+    if (upperContains(text, u"PREVIEWPREVIEW") || upperContains(text, u"SONGPREVIEW"))
+        text = u"Preview"_s;
+
+    // Usenet postings found by the maker's index.
+    if (link.contains(u"nntp://") && m_options.nntpLinks && !m_texts.anyEquals(text)) {
+        appendResult(text, link, ResultList::kUsenetIndexPicture, kNone, kNone);
+        return;
+    }
+
+    const qsizetype quote = link.indexOf(u'"');
+    if (quote >= 0)
+        link.truncate(quote);
+    if (onlySpaces(link))
+        return;
+    link.remove(u'\n');
+    unwrapRedirect(link, text);
+    if (link.contains(u"ftp://:@:") || upperContains(link, u"BUYCD"))
+        return;
+
+    // "file~~~site" links of the maker's server name the site that carries the file.
+    bool hasSite = false;
+    QString siteTitle;
+    QString siteAddress;
+    const qsizetype textMarker = text.indexOf(u"~~~");
+    if (textMarker >= 0) {
+        hasSite = true;
+        const qsizetype linkMarker = link.indexOf(u"~~~");
+        if (linkMarker >= 0) {
+            siteAddress = link.mid(linkMarker + 3);
+            link.truncate(linkMarker);
+        }
+        siteTitle = text.mid(textMarker + 3);
+        text.truncate(textMarker);
+    }
+
+    const MediaCatalogue::ExtensionClass kind =
+        MediaCatalogue::classifyExtension(upperExtension(link));
+    const bool wanted = kind.kind == MediaCatalogue::ExtensionKind::Media
+        && MediaCatalogue::isWanted(*kind.type, m_options.types);
+
+    if (text.contains(u'&'))
+        text.replace(u"&amp;"_s, u"&"_s, Qt::CaseInsensitive);
+    removeTags(text);
+    if (!wanted)
+        return followUp(std::move(link), text, false, kind.kind, slotAddress, slotLabel);
+
+    link = ConvertHexCodes(link);
+    text = ConvertHexCodes(text);
+    if (link.startsWith(u'/')) {
+        QString base = slotAddress.left(slotAddress.indexOf(u'/', 8));
+        if (base.endsWith(u'.'))
+            base.chop(1);
+        link = base + u'/' + link.mid(1);
+    }
+    const bool ftp = upperContains(link, u"FTP://");
+    if (!((ftp && m_options.ftpLinks) || (hasHttp(link) && m_options.httpLinks)))
+        return;
+
+    if (text.startsWith(u'\n'))
+        text.remove(0, 1);
+    if (onlySpaces(text))
+        text = link;
+    if (upperContains(text, u"FTP://") || hasHttp(text))
+        text = text.mid(text.lastIndexOf(u'/') + 1);
+    if (!keywordsFound(link, text))
+        return;
+    if (m_tags.anyContains(link))
+        return;
+    appendResult(text, link, kind.type->pictureSlot, hasSite ? siteTitle : kNone,
+                 hasSite ? siteAddress : kNone);
+}
+
+bool LinkClassifier::keywordsFound(const QString &link, const QString &text) const
+{
+    for (const QString &part : m_upperKeywordParts) {
+        if (part.isEmpty())
+            return false;
+        if (!upperContains(link, part) && !upperContains(text, part))
+            return false;
+    }
+    return true;
+}
+
+void LinkClassifier::followUp(QString link, const QString &text, bool fromHere,
+                              MediaCatalogue::ExtensionKind kind, const QString &slotAddress,
+                              const QString &slotLabel)
+{
+    if (!fromHere) {
+        static const QStringView excluded[] = {u"TARGET", u"SHOW=NO", u"FTP", u"SORT", u"OQUERY"};
+        bool candidate = kind == MediaCatalogue::ExtensionKind::None
+            && upperContains(link, m_upperKeywords) && link.contains(u'?')
+            && link.contains(u'&');
+        for (const QStringView word : excluded)
+            candidate = candidate && !upperContains(link, word);
+        if (!candidate)
+            return addSite(link, text);
+
+        // A page address relative to the page it was found on; a page fetched over
+        // https gives https addresses.
+        if (!upperStartsWith(link, "HTTP://"_L1) && !upperStartsWith(link, "HTTPS://"_L1)) {
+            if (link.startsWith(u'/')) {
+                const bool secure = upperStartsWith(slotAddress, "HTTPS://"_L1);
+                const qsizetype hostStart = secure ? 8 : 7;
+                const qsizetype hostEnd = slotAddress.indexOf(u'/', hostStart);
+                const QString host = hostEnd < 0 ? slotAddress.mid(hostStart)
+                                                 : slotAddress.mid(hostStart, hostEnd - hostStart);
+                link = (secure ? u"https://"_s : u"http://"_s) + host + link;
+            } else {
+                link = slotAddress.left(slotAddress.lastIndexOf(u'/') + 1) + link;
+            }
+        }
+    }
+    if (m_visitedIndex.anyContains(link) || m_queue.anyLabelContains(link) || link == slotAddress)
+        return;
+    if (m_progress.maximum > m_progress.value)
+        ++m_progress.value;
+    if (upperContains(link, m_upperKeywords)) {
+        m_queue.append(slotLabel, link, 1);
+        m_progress.maximum = m_queue.count() + 1;
+    }
+    m_visited.insertItem(-1, link);
+    m_visitedIndex.add(link);
+}
+
+void LinkClassifier::addSite(const QString &link, const QString &text)
+{
+    const qsizetype textMarker = text.indexOf(u"@@@");
+    const qsizetype linkMarker = link.indexOf(u"@@@");
+    if (text.isEmpty() || textMarker < 0 || linkMarker < 0)
+        return;
+    const QString title = text.left(textMarker);
+    if (m_texts.anyContains(title))
+        return;
+    m_tree.insertItem(-1, title, link.left(linkMarker), 0, kSitePicture);
+    m_tags.add(link.left(linkMarker));
+    m_texts.add(title);
+}
+
+void LinkClassifier::appendResult(const QString &text, const QString &tag, int picture,
+                                  const QString &siteTitle, const QString &siteAddress)
+{
+    m_tree.insertItem(-1, text, tag, 0, picture);
+    m_tags.add(tag);
+    m_texts.add(text);
+    m_html.insertItem(-1, siteTitle, siteAddress);
+}
+
+QString LinkClassifier::ConvertHexCodes(const QString &text)
+{
+    const qsizetype firstPercent = text.indexOf(u'%');
+    if (firstPercent < 0)
+        return text;
+    QString out;
+    out.reserve(text.size());
+    out.append(QStringView(text).first(firstPercent));
+    const qsizetype size = text.size();
+    for (qsizetype i = firstPercent; i < size; ++i) {
+        const QChar c = text.at(i);
+        if (c == u'%' && i + 2 < size) {
+            const int high = hexValue(text.at(i + 1));
+            const int low = hexValue(text.at(i + 2));
+            if (high >= 0 && low >= 0) {
+                if (const char16_t decoded = decodedCharacter(high * 16 + low)) {
+                    out.append(QChar(decoded));
+                    i += 2;
+                    continue;
+                }
+            }
+        }
+        out.append(c);
+    }
+    return out;
+}

@@ -1,0 +1,187 @@
+#include "websearch/LinkScanner.h"
+
+#include <QStringDecoder>
+
+#include <cstring>
+
+namespace {
+
+inline char lower(char c)
+{
+    return char(c | 0x20);
+}
+
+// First "HREF" in any letter case at or after `at`, or -1.
+qsizetype findHref(const char *data, qsizetype size, qsizetype at)
+{
+    for (qsizetype i = at; i + 4 <= size; ++i) {
+        if (lower(data[i]) == 'h' && lower(data[i + 1]) == 'r' && lower(data[i + 2]) == 'e'
+            && lower(data[i + 3]) == 'f')
+            return i;
+    }
+    return -1;
+}
+
+// First "</A>" in any letter case at or after `at`, or -1.
+qsizetype findEndAnchor(const char *data, qsizetype size, qsizetype at)
+{
+    while (at + 4 <= size) {
+        const void *open = std::memchr(data + at, '<', size_t(size - at - 3));
+        if (!open)
+            return -1;
+        const qsizetype i = static_cast<const char *>(open) - data;
+        if (data[i + 1] == '/' && lower(data[i + 2]) == 'a' && data[i + 3] == '>')
+            return i;
+        at = i + 1;
+    }
+    return -1;
+}
+
+qsizetype findByte(const char *data, qsizetype size, qsizetype at, char byte)
+{
+    if (at >= size)
+        return -1;
+    const void *hit = std::memchr(data + at, byte, size_t(size - at));
+    return hit ? static_cast<const char *>(hit) - data : -1;
+}
+
+qsizetype needleLength(int needle)
+{
+    return needle == 0 || needle == 3 ? 4 : 1;
+}
+
+bool isAscii(QByteArrayView bytes)
+{
+    unsigned char any = 0;
+    for (const char c : bytes)
+        any |= static_cast<unsigned char>(c);
+    return any < 0x80;
+}
+
+} // namespace
+
+void LinkScanner::reset()
+{
+    m_buffer.clear();
+    m_pos = 0;
+    for (Finder &finder : m_finders)
+        finder = Finder();
+}
+
+void LinkScanner::append(QByteArrayView piece)
+{
+    m_buffer.append(piece);
+}
+
+qsizetype LinkScanner::search(Needle needle, qsizetype start) const
+{
+    const char *data = m_buffer.constData();
+    const qsizetype size = m_buffer.size();
+    switch (needle) {
+    case Needle::Href:
+        return findHref(data, size, start);
+    case Needle::Equals:
+        return findByte(data, size, start, '=');
+    case Needle::Greater:
+        return findByte(data, size, start, '>');
+    case Needle::EndAnchor:
+        return findEndAnchor(data, size, start);
+    }
+    return -1;
+}
+
+qsizetype LinkScanner::find(Needle needle, qsizetype start)
+{
+    Finder &f = m_finders[int(needle)];
+    if (start >= f.from && f.hit >= start)
+        return f.hit;
+    qsizetype from = start;
+    // Nothing was found up to `searched` last time: only the new bytes (and the few
+    // before them that could begin a match) need reading.
+    if (start >= f.from && f.hit < 0)
+        from = std::max(start, f.searched - needleLength(int(needle)) + 1);
+    f.from = start;
+    f.hit = search(needle, from);
+    f.searched = m_buffer.size();
+    return f.hit;
+}
+
+bool LinkScanner::nextAnchor(Anchor &anchor)
+{
+    const qsizetype href = find(Needle::Href, m_pos);
+    if (href < 0)
+        return false;
+    m_pos = href;
+    const qsizetype equals = find(Needle::Equals, href + 4);
+    if (equals < 0)
+        return false;
+    qsizetype linkStart = equals + 1;
+    const char *data = m_buffer.constData();
+    while (linkStart < m_buffer.size() && (data[linkStart] == '"' || data[linkStart] == ' '))
+        ++linkStart;
+    const qsizetype greater = find(Needle::Greater, linkStart);
+    if (greater < 0)
+        return false;
+    const qsizetype end = find(Needle::EndAnchor, greater + 1);
+    if (end < 0)
+        return false;
+    anchor.equals = equals;
+    anchor.linkStart = linkStart;
+    anchor.linkEnd = greater;
+    anchor.textEnd = end;
+    return true;
+}
+
+void LinkScanner::emitAnchor(const Anchor &anchor, QString &link, QString &text) const
+{
+    const char *data = m_buffer.constData();
+    qsizetype first = anchor.linkStart;
+    qsizetype last = anchor.linkEnd; // one past the end
+    const QByteArrayView raw(data + first, last - first);
+    if (raw.contains(' ') || raw.contains('"')) {
+        while (last > first && (data[last - 1] == ' ' || data[last - 1] == '"'))
+            --last;
+    }
+    while (first < last && (data[first] == '"' || data[first] == '\''))
+        ++first;
+    while (last > first && (data[last - 1] == '"' || data[last - 1] == '\''))
+        --last;
+    link = decode(QByteArrayView(data + first, last - first));
+
+    const qsizetype textStart = anchor.linkEnd + 1;
+    const qsizetype textSize = std::min(anchor.textEnd - textStart, kMaxText);
+    text = decode(QByteArrayView(data + textStart, textSize));
+    if (text.size() == 1)
+        text.clear();
+}
+
+void LinkScanner::compact()
+{
+    // Dropping the scanned text costs a copy of the rest; do it once the scanned part
+    // outweighs the rest, so every byte is moved a bounded number of times.
+    if (m_pos < 64 * 1024 || m_pos < m_buffer.size() / 2)
+        return;
+    const qsizetype shift = m_pos;
+    m_buffer.remove(0, shift);
+    m_pos = 0;
+    for (Finder &f : m_finders) {
+        if (f.from < shift || (f.hit >= 0 && f.hit < shift)) {
+            f = Finder(); // what it knew lies in the dropped text: search afresh
+            continue;
+        }
+        f.from -= shift;
+        f.hit = f.hit >= 0 ? f.hit - shift : -1;
+        f.searched -= shift;
+    }
+}
+
+QString LinkScanner::decode(QByteArrayView bytes)
+{
+    if (isAscii(bytes))
+        return QString::fromLatin1(bytes);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(bytes);
+    if (utf8.hasError())
+        return QString::fromLatin1(bytes);
+    return text;
+}

@@ -1,0 +1,185 @@
+#include "websearch/LinkScanner.h"
+
+#include <QTest>
+
+namespace {
+
+// Feeds `page` in pieces of `pieceSize` bytes, scanning after each, and returns every
+// anchor found as "link|text" plus what is left unscanned at the end.
+struct ScanResult
+{
+    QStringList anchors;
+    QByteArray rest;
+};
+
+ScanResult scanInPieces(const QByteArray &page, qsizetype pieceSize)
+{
+    LinkScanner scanner;
+    ScanResult result;
+    for (qsizetype at = 0; at < page.size(); at += pieceSize) {
+        scanner.append(QByteArrayView(page).sliced(at, std::min(pieceSize, page.size() - at)));
+        scanner.scan([&](QString link, QString text) { result.anchors << link + u'|' + text; },
+                     [] { return false; });
+    }
+    result.rest = scanner.unscanned().toByteArray();
+    return result;
+}
+
+} // namespace
+
+class tst_LinkScanner : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void anchors_data();
+    void anchors();
+    void piecesGiveTheSameAnchors_data();
+    void piecesGiveTheSameAnchors();
+    void incompleteAnchorWaitsForTheNextPiece();
+    void stopInterruptsBetweenAnchors();
+    void resetForgetsThePage();
+    void oversizedLinkIsSkippedAndTextCut();
+    void decoding_data();
+    void decoding();
+};
+
+void tst_LinkScanner::anchors_data()
+{
+    QTest::addColumn<QByteArray>("page");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<QByteArray>("rest");
+
+    QTest::newRow("plain anchor")
+        << QByteArray("<p><a href=\"http://h/song.mp3\">Song</a></p>")
+        << QStringList {"http://h/song.mp3|Song"} << QByteArray("\"http://h/song.mp3\">Song</a></p>");
+    QTest::newRow("any letter case of HREF and </A>")
+        << QByteArray("<A HrEf=x.mp3>X1</a><a href=y>Y1</A>")
+        << QStringList {"x.mp3|X1", "y|Y1"} << QByteArray("y>Y1</A>");
+    QTest::newRow("apostrophes and blanks around the link")
+        << QByteArray("<a href=  \"'http://h/a b.mp3' \" >Tt</a>")
+        << QStringList {"http://h/a b.mp3|Tt"} << QByteArray("  \"'http://h/a b.mp3' \" >Tt</a>");
+    QTest::newRow("one-character text becomes empty")
+        << QByteArray("<a href=l>x</a>") << QStringList {"l|"} << QByteArray("l>x</a>");
+    QTest::newRow("empty link gives nothing")
+        << QByteArray("<a href=\"\">x</a><a href=ok>OK</a>") << QStringList {"ok|OK"}
+        << QByteArray("ok>OK</a>");
+    QTest::newRow("no HREF keeps the whole text")
+        << QByteArray("<html>404 Object Not Found</html>") << QStringList {}
+        << QByteArray("<html>404 Object Not Found</html>");
+    QTest::newRow("HREF without = keeps the text from HREF")
+        << QByteArray("junk href and more") << QStringList {} << QByteArray("href and more");
+    QTest::newRow("no </A> yet keeps the anchor")
+        << QByteArray("a <a href=x.mp3>X and so on") << QStringList {}
+        << QByteArray("href=x.mp3>X and so on");
+    QTest::newRow("</A> only before the > waits for one after it")
+        << QByteArray("<a href=x</a> y>z") << QStringList {} << QByteArray("href=x</a> y>z");
+    QTest::newRow("line break inside the link stays")
+        << QByteArray("<a href=\"http://h/a\nb.mp3\">Tt</a>") << QStringList {"http://h/a\nb.mp3|Tt"}
+        << QByteArray("\"http://h/a\nb.mp3\">Tt</a>");
+    QTest::newRow("next anchor is looked for after this one's =")
+        << QByteArray("<a title=\"href=q\" href=r>Rr</a>")
+        << QStringList {"q\" href=r|Rr", "r|Rr"} << QByteArray("r>Rr</a>");
+}
+
+void tst_LinkScanner::anchors()
+{
+    QFETCH(QByteArray, page);
+    const ScanResult result = scanInPieces(page, page.size());
+    QTEST(result.anchors, "expected");
+    QTEST(result.rest, "rest");
+}
+
+void tst_LinkScanner::piecesGiveTheSameAnchors_data()
+{
+    QTest::addColumn<qsizetype>("pieceSize");
+    QTest::newRow("1 byte") << qsizetype(1);
+    QTest::newRow("3 bytes") << qsizetype(3);
+    QTest::newRow("7 bytes") << qsizetype(7);
+    QTest::newRow("4 KB") << qsizetype(4096);
+}
+
+void tst_LinkScanner::piecesGiveTheSameAnchors()
+{
+    QFETCH(qsizetype, pieceSize);
+    QByteArray page;
+    QStringList expected;
+    for (int i = 0; i < 300; ++i) {
+        page += "<tr><td><A HREF=\"http://host/dir/file" + QByteArray::number(i)
+            + ".mp3\">File " + QByteArray::number(i) + "</a></td></tr>\r\n";
+        expected << QStringLiteral("http://host/dir/file%1.mp3|File %1").arg(i);
+    }
+    const ScanResult result = scanInPieces(page, pieceSize);
+    QCOMPARE(result.anchors, expected);
+}
+
+void tst_LinkScanner::incompleteAnchorWaitsForTheNextPiece()
+{
+    LinkScanner scanner;
+    QStringList found;
+    const auto sink = [&](QString link, QString text) { found << link + u'|' + text; };
+    scanner.append("<a href=\"http://h/song.mp3\">So");
+    scanner.scan(sink, [] { return false; });
+    QVERIFY(found.isEmpty());
+    QVERIFY(scanner.unscanned().startsWith("href="));
+    scanner.append("ng</A> tail");
+    scanner.scan(sink, [] { return false; });
+    QCOMPARE(found, QStringList {"http://h/song.mp3|Song"});
+}
+
+void tst_LinkScanner::stopInterruptsBetweenAnchors()
+{
+    LinkScanner scanner;
+    scanner.append("<a href=a>AA</a><a href=b>BB</a><a href=c>CC</a>");
+    QStringList found;
+    int asked = 0;
+    const auto outcome = scanner.scan([&](QString link, QString) { found << link; },
+                                      [&] { return ++asked > 1; });
+    QCOMPARE(outcome, LinkScanner::Outcome::Interrupted);
+    QCOMPARE(found, QStringList {"a"});
+    QCOMPARE(scanner.scan([&](QString link, QString) { found << link; }, [] { return false; }),
+             LinkScanner::Outcome::Finished);
+    QCOMPARE(found, (QStringList {"a", "b", "c"}));
+}
+
+void tst_LinkScanner::resetForgetsThePage()
+{
+    LinkScanner scanner;
+    scanner.append("<a href=old>half");
+    scanner.scan([](QString, QString) { QFAIL("nothing is complete"); }, [] { return false; });
+    scanner.reset();
+    QVERIFY(scanner.unscanned().isEmpty());
+    QStringList found;
+    scanner.append("<a href=new>NEW</a>");
+    scanner.scan([&](QString link, QString) { found << link; }, [] { return false; });
+    QCOMPARE(found, QStringList {"new"});
+}
+
+void tst_LinkScanner::oversizedLinkIsSkippedAndTextCut()
+{
+    const QByteArray longLink(LinkScanner::kMaxLink + 1, 'x');
+    const QByteArray longText(LinkScanner::kMaxText + 50, 't');
+    const QByteArray page = "<a href=" + longLink + ">A</a><a href=short>" + longText + "</a>";
+    const ScanResult result = scanInPieces(page, 4096);
+    QCOMPARE(result.anchors.size(), 1);
+    QCOMPARE(result.anchors.first(), u"short|"_qs + QString(LinkScanner::kMaxText, u't'));
+}
+
+void tst_LinkScanner::decoding_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("ascii") << QByteArray("abc") << u"abc"_qs;
+    QTest::newRow("utf-8") << QByteArray("Bj\xc3\xb6rk") << u"Bj\u00f6rk"_qs;
+    QTest::newRow("latin-1 byte that is no utf-8") << QByteArray("Bj\xf6rk") << u"Bj\u00f6rk"_qs;
+    QTest::newRow("binary") << QByteArray("\x00\xff\x80", 3) << QString::fromLatin1("\x00\xff\x80", 3);
+}
+
+void tst_LinkScanner::decoding()
+{
+    QFETCH(QByteArray, bytes);
+    QTEST(LinkScanner::decode(bytes), "text");
+}
+
+QTEST_GUILESS_MAIN(tst_LinkScanner)
+#include "tst_linkscanner.moc"
