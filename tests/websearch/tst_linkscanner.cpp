@@ -42,6 +42,8 @@ private Q_SLOTS:
     void oversizedLinkIsSkippedAndTextCut();
     void decoding_data();
     void decoding();
+    void badPages_data();
+    void badPages();
 };
 
 void tst_LinkScanner::anchors_data()
@@ -179,6 +181,48 @@ void tst_LinkScanner::decoding()
 {
     QFETCH(QByteArray, bytes);
     QTEST(LinkScanner::decode(bytes), "text");
+}
+
+// Pages no server should send: each is scanned in 4 KB pieces to its end without a
+// crash or a hang, and what was found before the bad part stays found.
+void tst_LinkScanner::badPages_data()
+{
+    QTest::addColumn<QByteArray>("page");
+    QTest::addColumn<QStringList>("expected");
+
+    const QByteArray good = "<a href=http://h/good.mp3>Good</a>";
+    QByteArray binary(1 << 20, Qt::Uninitialized);
+    for (qsizetype i = 0; i < binary.size(); ++i)
+        binary[i] = char((i * 7919 + (i >> 7)) & 0xff);
+    QTest::newRow("binary after an anchor") << good + binary << QStringList {"http://h/good.mp3|Good"};
+
+    QByteArray noAnchors;
+    while (noAnchors.size() < (1 << 20))
+        noAnchors += "<p>plain text without any link in it at all</p>\n";
+    QTest::newRow("no anchors") << noAnchors + good << QStringList {"http://h/good.mp3|Good"};
+
+    // 10 MB of anchors that never close: each piece must not read the page again.
+    QByteArray unclosed = good;
+    while (unclosed.size() < 10 * (1 << 20))
+        unclosed += "<a href=\"http://h/open.mp3\">open and never closed ";
+    QTest::newRow("10 MB without </A>") << unclosed << QStringList {"http://h/good.mp3|Good"};
+
+    QByteArray longAddress = "<a href=\"http://h/" + QByteArray(100000, 'a') + ".mp3\">Long</a>";
+    QTest::newRow("address of 100,000 characters")
+        << good + longAddress + good
+        << QStringList {"http://h/good.mp3|Good", "http://h/good.mp3|Good"};
+
+    QTest::newRow("quotes and line breaks in the address")
+        << QByteArray("<a href=\"\"http://h/a\r\nb.mp3\"\" >Quoted</a>")
+        << QStringList {"http://h/a\r\nb.mp3|Quoted"};
+}
+
+void tst_LinkScanner::badPages()
+{
+    QFETCH(QByteArray, page);
+    const ScanResult result = scanInPieces(page, 4096);
+    QFETCH(QStringList, expected);
+    QCOMPARE(result.anchors.mid(0, expected.size()), expected);
 }
 
 QTEST_GUILESS_MAIN(tst_LinkScanner)
