@@ -58,6 +58,9 @@ class Handler(http.server.SimpleHTTPRequestHandler):
     """
 
     protocol_version = "HTTP/1.1"
+    # Headers and body go out in separate writes; with Nagle each kept-open request would
+    # wait for the client's delayed ACK.
+    disable_nagle_algorithm = True
 
     def do_GET(self):
         parts = urllib.parse.urlsplit(self.path)
@@ -133,6 +136,9 @@ class Handler(http.server.SimpleHTTPRequestHandler):
 
 def serve_http(port, root, cert=None):
     handler = lambda *args, **kwargs: Handler(*args, directory=root, **kwargs)
+    # Ten parallel clients must not overflow the default backlog of 5 (a dropped SYN is
+    # retried only after a second).
+    http.server.ThreadingHTTPServer.request_queue_size = 128
     server = http.server.ThreadingHTTPServer(("127.0.0.1", port), handler)
     server.daemon_threads = True
     if cert:

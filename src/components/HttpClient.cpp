@@ -24,7 +24,14 @@ QString seconds(std::chrono::milliseconds timeout)
 } // namespace
 
 HttpClient::HttpClient(QObject *parent)
+    : HttpClient(nullptr, parent)
+{
+}
+
+HttpClient::HttpClient(QNetworkAccessManager *shared, QObject *parent)
     : QObject(parent)
+    , m_ownManager(shared ? nullptr : std::make_unique<QNetworkAccessManager>())
+    , m_manager(shared ? shared : m_ownManager.get())
     , m_document(new HttpDocument(this))
     , m_connectionState(QStringLiteral("Disconnected"))
     , m_protocolState(QStringLiteral("Base"))
@@ -62,7 +69,7 @@ void HttpClient::fetch(const QString &address)
         });
         return;
     }
-    m_manager.setProxy(proxyFor(m_proxyMode, m_proxyHost, m_proxyPort));
+    m_proxy = proxyFor(m_proxyMode, m_proxyHost, m_proxyPort);
     startRequest(url);
 }
 
@@ -88,11 +95,13 @@ void HttpClient::startRequest(const QUrl &url)
     // Qt would otherwise ask for gzip and unpack it: the pieces would no longer be the
     // bytes the server holds, nor add up to Content-Length.
     request.setRawHeader("Accept-Encoding", "identity");
-    m_reply = m_manager.get(request);
+    // A shared manager may carry another client's proxy; get() takes the one set here.
+    m_manager->setProxy(m_proxy);
+    m_reply = m_manager->get(request);
     // Through SOCKS5, Qt 6.4 stops delivering for good once a limited read buffer has been
     // full (checked: a 50 MB body stalls at 29 MB when each piece takes 20 ms); there the
     // body is left unlimited and relies on being read as fast as it comes.
-    const bool socks = m_manager.proxy().type() == QNetworkProxy::Socks5Proxy;
+    const bool socks = m_proxy.type() == QNetworkProxy::Socks5Proxy;
     m_reply->setReadBufferSize(socks ? 0 : ReadBufferSize);
 
     connect(m_reply, &QNetworkReply::requestSent, this, [this] {
@@ -216,7 +225,7 @@ bool HttpClient::finishReply()
         return true;
     }
 
-    const int number = errorNumberFor(code, status, m_documentBegun, m_manager.proxy().type());
+    const int number = errorNumberFor(code, status, m_documentBegun, m_proxy.type());
     if (number != 0) {
         const QString description = status >= 400
             ? tr("HTTP %1 %2")

@@ -11,6 +11,7 @@
 #include <QUrl>
 
 #include <chrono>
+#include <memory>
 
 // One HTTP GET at a time, without blocking; all events arrive on the thread that owns the
 // client (the GUI thread).
@@ -52,6 +53,13 @@
 // (one host text, one port) choose either kind without a new setting. Proxy mode on with
 // an empty host connects directly.
 //
+// Manager: by default the client has its own QNetworkAccessManager (and so its own HTTP
+// thread, connection pool and cookies). Clients built over one shared manager share its
+// pool, which Qt limits to 6 connections per host and port over HTTP/1.1: a request beyond
+// those waits inside the manager, and that wait counts against connectTimeout(). The proxy
+// stays per client either way: it is given to the manager just before each request, and
+// Qt reads it only there.
+//
 // The request asks for the body without content coding ("Accept-Encoding: identity"), so
 // the pieces are the bytes the server holds, and totalSize() matches bytesSoFar() at the end.
 class HttpClient final : public QObject
@@ -83,6 +91,9 @@ public:
     static constexpr qint64 ReadBufferSize = 1024 * 1024;
 
     explicit HttpClient(QObject *parent = nullptr);
+    // Requests go through `shared`, which the client neither owns nor deletes: it must
+    // outlive the client (its replies are its children).
+    explicit HttpClient(QNetworkAccessManager *shared, QObject *parent = nullptr);
     ~HttpClient() override;
 
     bool proxyMode() const { return m_proxyMode; }
@@ -167,7 +178,11 @@ private:
     void setStates(const QString &connection, const QString &protocol);
     void setIdle();
 
-    QNetworkAccessManager m_manager;
+    std::unique_ptr<QNetworkAccessManager> m_ownManager; // null over a shared manager
+    QNetworkAccessManager *m_manager;
+    // The proxy of the current request: the manager's may have been changed since by
+    // another client sharing it.
+    QNetworkProxy m_proxy { QNetworkProxy::NoProxy };
     HttpDocument *m_document;
     QNetworkReply *m_reply = nullptr;
     QTimer m_connectTimer;

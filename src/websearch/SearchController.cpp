@@ -155,6 +155,7 @@ void SearchController::StartSearch()
             m_classifier->progress().maximum = m_queue.count() + 1;
             showProgress();
             m_parts.timerH.start();
+            TimerH_Timer(); // the first pages go out now, not a tick from now
             waitWhile([this] { return !m_done; }, &shell.cancelFlag);
             // A newer search ran inside this wait (Stop, then Search): it has done
             // everything that is left to do.
@@ -296,6 +297,14 @@ void SearchController::TimerH_Timer()
         m_done = true;
 }
 
+void SearchController::tickEarly(quint64 generation)
+{
+    // Not after the search ended, after Stop, or while the transfer component has the
+    // search to itself: the timer is off then.
+    if (generation == m_generation && m_parts.timerH.isActive() && !m_done)
+        TimerH_Timer();
+}
+
 void SearchController::FetchNextPage(int slot)
 {
     Slot &state = m_slots[slot];
@@ -327,6 +336,14 @@ void SearchController::onDocument(int slot, HttpDocument *document)
     case HttpDocument::Begins:
         state.scanner.reset();
         state.page.clear();
+        break;
+    case HttpDocument::Ends:
+        // The slot is free now: hand it the next page at once instead of up to a tick
+        // later. Queued, so it runs after this event; the timer stays the backstop and
+        // the one that sees the end.
+        QMetaObject::invokeMethod(
+            this, [this, generation = m_generation] { tickEarly(generation); },
+            Qt::QueuedConnection);
         break;
     case HttpDocument::Piece: {
         m_parts.shell.setStatusDetail(u"Receiving "_s + QString::number(document->bytesSoFar())

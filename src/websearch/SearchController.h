@@ -29,6 +29,9 @@ struct LiveSettings;
 // Pages of engines flagged for the alternative transfer component are fetched through it,
 // one at a time, with the fetch timer off until the whole page is in and scanned.
 //
+// A page that ends frees its slot for the next page at once; the timer is the backstop
+// and the one that declares the end.
+//
 // A slot counts as free when its HTTP component is idle and nothing of its page is left
 // to scan, so the search never ends (and never reuses a slot) while a page is half read.
 class SearchController final : public QObject
@@ -98,6 +101,7 @@ private:
     bool slotFree(int slot) const;
     void fillQueue();
     void TimerH_Timer();
+    void tickEarly(quint64 generation);
     void FetchNextPage(int slot);
     void onDocument(int slot, HttpDocument *document);
     void onError(int slot, int number);
