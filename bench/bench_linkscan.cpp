@@ -8,7 +8,9 @@
 //
 // --anchors sets the smaller page (default 200000, about 100 bytes each), --runs the
 // repetitions per figure (default 5), --single measures the smaller page only (for a
-// profiler).
+// profiler: `valgrind --tool=callgrind bench_linkscan --anchors 20000 --runs 1 --single`).
+// The two sizes take turns run by run, and the size ratio is also given as the median of
+// each round's ratio: on a shared machine whose speed drifts, that is the steadier figure.
 //
 // The page is generated, deterministically, together with a model of what the
 // classification must find on it (distinct results, visited and queued pages). A count
@@ -23,6 +25,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -30,7 +33,6 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
@@ -331,7 +333,15 @@ struct Counts
     int sites = 0;      // lstHTML
     int queued = 0;     // lstTemp
     int visited = 0;    // lstVisited
+    double heldMiB = 0; // heap the lists and the classifier hold after the page
 };
+
+// Heap bytes in use (allocated and not freed), mapped blocks included.
+double heapInUseMiB()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return double(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
+}
 
 // One search over the page: fresh lists and classifier, the page arriving in pieces.
 double classifyRun(const QByteArray &bytes, Counts &counts)
@@ -351,6 +361,7 @@ double classifyRun(const QByteArray &bytes, Counts &counts)
     classifier.begin(options);
     lstTree.setRedraw(true); // a file search shows its results as they come
 
+    const double heapBefore = heapInUseMiB();
     LinkScanner scanner;
     scanner.reset();
     qint64 anchors = 0;
@@ -367,7 +378,8 @@ double classifyRun(const QByteArray &bytes, Counts &counts)
             [] { return false; });
     }
     const double seconds = clock.nsecsElapsed() / 1e9;
-    counts = {anchors, lstTree.count(), lstHTML.count(), lstTemp.count(), lstVisited.count()};
+    counts = {anchors, lstTree.count(), lstHTML.count(), lstTemp.count(), lstVisited.count(),
+        heapInUseMiB() - heapBefore};
     return seconds;
 }
 
@@ -413,62 +425,76 @@ double peakMiB()
     return usage.ru_maxrss / 1024.0; // kB on Linux
 }
 
-struct SizeResult
+// One page and what its runs measured.
+struct Subject
 {
-    Stats full;
-    Stats scan;
+    Page page;
     double megabytes = 0;
-    qint64 anchors = 0;
-    bool plausible = true;
-};
-
-SizeResult measure(qint64 anchorCount, int runs)
-{
-    SizeResult result;
-    QElapsedTimer clock;
-    clock.start();
-    const Page page = makePage(anchorCount, 0x4857'6176'6521ull);
-    const double made = clock.nsecsElapsed() / 1e6;
-    result.megabytes = page.bytes.size() / 1e6;
-    result.anchors = page.anchors;
-
-    std::printf("\n== page of %.2f MB, %lld anchors (made in %.0f ms) ==\n", result.megabytes,
-        static_cast<long long>(page.anchors), made);
-    std::printf("  written: %lld media (%lld of them repeat an earlier one), %lld further-page "
-                "links, %lld other links\n",
-        static_cast<long long>(page.mediaAnchors), static_cast<long long>(page.duplicateAnchors),
-        static_cast<long long>(page.followAnchors), static_cast<long long>(page.junkAnchors));
-
-    std::vector<double> fullTimes;
-    std::vector<double> scanTimes;
+    std::vector<double> full;
+    std::vector<double> scan;
     Counts counts;
     qint64 scanned = 0;
-    for (int run = 0; run < runs; ++run) {
-        Counts c;
-        fullTimes.push_back(classifyRun(page.bytes, c));
-        if (run > 0 && (c.results != counts.results || c.visited != counts.visited)) {
-            std::printf("  !! run %d found other counts than run 0\n", run);
-            result.plausible = false;
-        }
-        counts = c;
-        qint64 characters = 0;
-        scanTimes.push_back(scanRun(page.bytes, scanned, characters));
-    }
-    result.full = stats(fullTimes);
-    result.scan = stats(scanTimes);
+    bool consistent = true;
+};
 
+Subject makeSubject(qint64 anchorCount)
+{
+    Subject subject;
+    QElapsedTimer clock;
+    clock.start();
+    subject.page = makePage(anchorCount, 0x4857'6176'6521ull);
+    subject.megabytes = subject.page.bytes.size() / 1e6;
+    const Page &page = subject.page;
+    std::printf("page of %.2f MB, %lld anchors, made in %.0f ms: %lld media (%lld of them repeat an "
+                "earlier one),\n  %lld further-page links, %lld other links\n",
+        subject.megabytes, static_cast<long long>(page.anchors), clock.nsecsElapsed() / 1e6,
+        static_cast<long long>(page.mediaAnchors), static_cast<long long>(page.duplicateAnchors),
+        static_cast<long long>(page.followAnchors), static_cast<long long>(page.junkAnchors));
+    return subject;
+}
+
+void classifyOnce(Subject &subject)
+{
+    Counts counts;
+    subject.full.push_back(classifyRun(subject.page.bytes, counts));
+    if (subject.full.size() > 1
+        && (counts.results != subject.counts.results || counts.visited != subject.counts.visited
+            || counts.queued != subject.counts.queued)) {
+        subject.consistent = false;
+    }
+    subject.counts = counts;
+}
+
+void scanOnce(Subject &subject)
+{
+    qint64 characters = 0;
+    subject.scan.push_back(scanRun(subject.page.bytes, subject.scanned, characters));
+}
+
+// Prints the figures of one page; false when its counts are not what the page holds.
+bool report(const Subject &subject)
+{
+    const Page &page = subject.page;
+    const Counts &counts = subject.counts;
+    const Stats full = stats(subject.full);
+    const Stats scan = stats(subject.scan);
+    std::printf("\n== page of %.2f MB, %lld anchors ==\n", subject.megabytes,
+        static_cast<long long>(page.anchors));
     const auto line = [&](const char *what, double seconds) {
         std::printf("  %-36s %9.1f ms %9.1f MB/s %9.0f ns/anchor\n", what, seconds * 1e3,
-            result.megabytes / seconds, seconds * 1e9 / double(std::max<qint64>(1, counts.anchors)));
+            subject.megabytes / seconds,
+            seconds * 1e9 / double(std::max<qint64>(1, counts.anchors)));
     };
-    line("scan + classify, best", result.full.best);
-    line("scan + classify, median", result.full.median);
-    line("scanner alone, best", result.scan.best);
-    line("scanner alone, median", result.scan.median);
-    line("classification (median difference)", std::max(1e-9, result.full.median - result.scan.median));
+    line("scan + classify, best", full.best);
+    line("scan + classify, median", full.median);
+    line("scanner alone, best", scan.best);
+    line("scanner alone, median", scan.median);
+    line("classification (median difference)", std::max(1e-9, full.median - scan.median));
 
+    std::printf("  heap held by the lists, indexes and scanner after the page: %.1f MiB\n",
+        counts.heldMiB);
     std::printf("  anchors handed over: %lld (scanner alone: %lld)\n",
-        static_cast<long long>(counts.anchors), static_cast<long long>(scanned));
+        static_cast<long long>(counts.anchors), static_cast<long long>(subject.scanned));
     std::printf("  %-22s %9s %9s\n", "", "found", "expected");
     std::printf("  %-22s %9d %9lld\n", "results (lstTree)", counts.results,
         static_cast<long long>(page.expectedResults));
@@ -480,17 +506,15 @@ SizeResult measure(qint64 anchorCount, int runs)
         static_cast<long long>(page.expectedVisited));
 
     // The style sheet's href in the head is an anchor too, as far as the scanner knows.
-    const bool ok = counts.anchors == page.anchors + 1 && scanned == counts.anchors
-        && page.duplicateAnchors > 0 && counts.results > 0 && counts.queued > 0
-        && counts.results == page.expectedResults && counts.sites == page.expectedResults
-        && counts.queued == page.expectedQueued && counts.visited == page.expectedVisited;
-    if (!ok) {
-        std::printf("  !! the counts are not what the page holds: these figures measure "
-                    "something else\n");
-        result.plausible = false;
-    }
-    std::printf("  peak memory so far (ru_maxrss): %.1f MiB\n", peakMiB());
-    return result;
+    const bool ok = subject.consistent && counts.anchors == page.anchors + 1
+        && subject.scanned == counts.anchors && page.duplicateAnchors > 0 && counts.results > 0
+        && counts.queued > 0 && counts.results == page.expectedResults
+        && counts.sites == page.expectedResults && counts.queued == page.expectedQueued
+        && counts.visited == page.expectedVisited;
+    if (!ok)
+        std::printf("  !! the counts are not what the page holds (or differ between runs): these "
+                    "figures measure something else\n");
+    return ok;
 }
 
 } // namespace
@@ -498,6 +522,7 @@ SizeResult measure(qint64 anchorCount, int runs)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0); // figures show as they come, even into a file
     qint64 anchors = 200'000;
     int runs = 5;
     bool single = false;
@@ -524,29 +549,52 @@ int main(int argc, char **argv)
                 "%d runs.\n",
         static_cast<long long>(kPiece), runs);
 
-    const SizeResult small = measure(anchors, runs);
-    bool plausible = small.plausible;
+    // Both pages are made first and their runs take turns, so a machine that slows down
+    // for a while slows both sizes alike and the ratio stays meaningful.
+    std::vector<Subject> subjects;
+    subjects.push_back(makeSubject(anchors));
+    if (!single)
+        subjects.push_back(makeSubject(anchors * 2));
+    std::printf("peak memory with the pages made (ru_maxrss): %.1f MiB\n", peakMiB());
+    std::vector<double> roundRatios;
+    for (int run = 0; run < runs; ++run) {
+        for (Subject &subject : subjects)
+            classifyOnce(subject);
+        for (Subject &subject : subjects)
+            scanOnce(subject);
+        if (!single)
+            roundRatios.push_back(subjects[1].full.back() / subjects[0].full.back());
+    }
+    bool plausible = true;
+    for (const Subject &subject : subjects)
+        plausible = report(subject) && plausible;
+
     if (!single) {
-        const SizeResult large = measure(anchors * 2, runs);
-        plausible = plausible && large.plausible;
-        const double ratioMedian = large.full.median / small.full.median;
-        const double ratioBest = large.full.best / small.full.best;
+        const Subject &small = subjects[0];
+        const Subject &large = subjects[1];
+        const Stats smallFull = stats(small.full);
+        const Stats largeFull = stats(large.full);
+        const Stats smallScan = stats(small.scan);
+        const Stats largeScan = stats(large.scan);
+        const double ratio = stats(roundRatios).median;
         std::printf("\n== summary ==\n");
-        std::printf("  time(%.0f MB) / time(%.0f MB), scan + classify: median %.2f, best %.2f"
-                    " (goal: at most 2.2)\n",
-            large.megabytes, small.megabytes, ratioMedian, ratioBest);
-        std::printf("  time(%.0f MB) / time(%.0f MB), scanner alone:   median %.2f, best %.2f\n",
-            large.megabytes, small.megabytes, large.scan.median / small.scan.median,
-            large.scan.best / small.scan.best);
+        std::printf("  time(%.0f MB) / time(%.0f MB), scan + classify: median of the runs' "
+                    "ratios %.2f;\n    of the medians %.2f, of the bests %.2f (goal: at most 2.2)\n",
+            large.megabytes, small.megabytes, ratio, largeFull.median / smallFull.median,
+            largeFull.best / smallFull.best);
+        std::printf("  time(%.0f MB) / time(%.0f MB), scanner alone: of the medians %.2f, of the "
+                    "bests %.2f\n",
+            large.megabytes, small.megabytes, largeScan.median / smallScan.median,
+            largeScan.best / smallScan.best);
+        const double slowest = std::min(small.megabytes / smallFull.median,
+            large.megabytes / largeFull.median);
         std::printf("  throughput, median: %.1f MB/s (%.0f MB), %.1f MB/s (%.0f MB) (goal: at "
                     "least 100)\n",
-            small.megabytes / small.full.median, small.megabytes,
-            large.megabytes / large.full.median, large.megabytes);
-        std::printf("  goals: throughput %s, ratio %s\n",
-            std::min(small.megabytes / small.full.median, large.megabytes / large.full.median) >= 100
-                ? "met" : "MISSED",
-            ratioMedian <= 2.2 ? "met" : "MISSED");
+            small.megabytes / smallFull.median, small.megabytes,
+            large.megabytes / largeFull.median, large.megabytes);
+        std::printf("  goals: throughput %s, ratio %s\n", slowest >= 100 ? "met" : "MISSED",
+            ratio <= 2.2 ? "met" : "MISSED");
     }
-    std::printf("\npeak memory (ru_maxrss), whole run: %.1f MiB\n", peakMiB());
+    std::printf("\npeak memory (ru_maxrss), whole run, pages included: %.1f MiB\n", peakMiB());
     return plausible ? 0 : 1;
 }

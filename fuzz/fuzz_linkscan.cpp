@@ -15,8 +15,8 @@
 // Input: byte 0 the largest piece (1 << (b % 13) bytes), byte 1 seeds the piece sizes,
 // byte 2 how often the scan is stopped, byte 3 options (bit 0 HTTP, 1 FTP, 2 NNTP, 3-4 page
 // address, 5-7 file-type list entry), bytes 4-6 a run of one byte inserted into the page
-// (length in KB, byte, place) so long pages are read too, byte 7 keyword length (0-15),
-// then the keywords, then the page.
+// (length in KB when bit 7 is set, byte, place) so long pages, whose scanned part is
+// dropped, are read too, byte 7 keyword length (0-15), then the keywords, then the page.
 #include "catalogue/MediaCatalogue.h"
 #include "catalogue/ResultList.h"
 #include "components/ItemList.h"
@@ -31,9 +31,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 using namespace Qt::StringLiterals;
+
+// The plain reading of the rules is the yardstick, not code under test: its branches need
+// no coverage feedback, and without it long pages are checked several times faster.
+#define HAULWAVE_NO_COVERAGE __attribute__((no_sanitize("coverage")))
 
 namespace {
 
@@ -52,25 +57,50 @@ struct Anchor
     bool operator==(const Anchor &) const = default;
 };
 
-char upper(char c)
+HAULWAVE_NO_COVERAGE char upper(char c)
 {
     return c >= 'a' && c <= 'z' ? char(c - 32) : c;
 }
 
-// For every position, the first position at or after it where `needle` (compared without
-// letter case) begins, or -1.
-std::vector<qsizetype> nextOccurrence(QByteArrayView page, QByteArrayView needle)
+// First place at or after a start where a text occurs (letter case aside), for starts that
+// never move back: each search goes on from the last, so a page is read once per text.
+class Occurrence
 {
-    const qsizetype size = page.size();
-    std::vector<qsizetype> next(size_t(size + 1), -1);
-    for (qsizetype i = size - 1; i >= 0; --i) {
-        bool here = i + needle.size() <= size;
-        for (qsizetype k = 0; here && k < needle.size(); ++k)
-            here = upper(page[i + k]) == needle[k];
-        next[size_t(i)] = here ? i : next[size_t(i + 1)];
+public:
+    HAULWAVE_NO_COVERAGE Occurrence(QByteArrayView page, const char *needle)
+        : m_page(page.data())
+        , m_size(page.size())
+        , m_needle(needle)
+        , m_length(qsizetype(std::strlen(needle)))
+    {
     }
-    return next;
-}
+
+    HAULWAVE_NO_COVERAGE qsizetype from(qsizetype start)
+    {
+        if (m_start >= 0 && start >= m_start && (m_hit < 0 || start <= m_hit))
+            return m_hit;
+        m_start = start;
+        m_hit = -1;
+        for (qsizetype i = start; i + m_length <= m_size; ++i) {
+            qsizetype k = 0;
+            while (k < m_length && upper(m_page[i + k]) == m_needle[k])
+                ++k;
+            if (k == m_length) {
+                m_hit = i;
+                break;
+            }
+        }
+        return m_hit;
+    }
+
+private:
+    const char *m_page;
+    qsizetype m_size;
+    const char *m_needle;
+    qsizetype m_length;
+    qsizetype m_start = -1;
+    qsizetype m_hit = -1;
+};
 
 QString decodeAsDocumented(QByteArrayView bytes)
 {
@@ -79,32 +109,29 @@ QString decodeAsDocumented(QByteArrayView bytes)
 
 // The scanning rules of LinkScanner.h read literally, over the whole page at once.
 // `rest` receives where the unscanned text begins.
-std::vector<Anchor> scanAsDocumented(QByteArrayView page, qsizetype &rest)
+HAULWAVE_NO_COVERAGE std::vector<Anchor> scanAsDocumented(QByteArrayView page, qsizetype &rest)
 {
-    const auto href = nextOccurrence(page, "HREF");
-    const auto equals = nextOccurrence(page, "=");
-    const auto greater = nextOccurrence(page, ">");
-    const auto end = nextOccurrence(page, "</A>");
-    const auto at = [&page](const std::vector<qsizetype> &next, qsizetype i) {
-        return i > page.size() ? qsizetype(-1) : next[size_t(i)];
-    };
+    Occurrence href(page, "HREF");
+    Occurrence equals(page, "=");
+    Occurrence greater(page, ">");
+    Occurrence end(page, "</A>");
     std::vector<Anchor> anchors;
     qsizetype pos = 0;
     while (true) {
-        const qsizetype h = at(href, pos);
+        const qsizetype h = href.from(pos);
         if (h < 0)
             break;
         pos = h;
-        const qsizetype e = at(equals, h + 4);
+        const qsizetype e = equals.from(h + 4);
         if (e < 0)
             break;
         qsizetype linkStart = e + 1;
         while (linkStart < page.size() && (page[linkStart] == '"' || page[linkStart] == ' '))
             ++linkStart;
-        const qsizetype g = at(greater, linkStart);
+        const qsizetype g = greater.from(linkStart);
         if (g < 0)
             break;
-        const qsizetype textEnd = at(end, g + 1);
+        const qsizetype textEnd = end.from(g + 1);
         if (textEnd < 0)
             break;
         pos = e + 1;
@@ -185,7 +212,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     uint32_t pieceSeed = in.byte() * 2654435761u + 1;
     const int stopEvery = in.byte() % 8;
     const uint8_t flags = in.byte();
-    const qsizetype runLength = qsizetype(in.byte() & 0x7f) * 1024;
+    const uint8_t run = in.byte();
+    const qsizetype runLength = run & 0x80 ? qsizetype(run & 0x7f) * 1024 : 0;
     const char runByte = char(in.byte());
     const uint8_t runPlace = in.byte();
     const size_t keywordLength = in.byte() % 16;
@@ -311,6 +339,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         } else {
             check(addedQueue == 0, "nothing is queued without being visited");
         }
+    }
+
+    // For reading a reproducer: what the input became.
+    static const bool verbose = qEnvironmentVariableIsSet("HAULWAVE_FUZZ_VERBOSE");
+    if (verbose) {
+        std::fprintf(stderr, "page %lld bytes, keywords \"%s\", %zu anchors: %d rows (%d results), "
+                             "%d visited, %d queued\n",
+                     static_cast<long long>(page.size()), qPrintable(options.keywords),
+                     anchors.size(), lstTree.count(), lstHTML.count(), lstVisited.count(),
+                     lstTemp.count());
+        for (int i = 0; i < lstTree.count(); ++i)
+            std::fprintf(stderr, "  row %d [%d] %s | %s\n", i, lstTree.picture(i),
+                         qPrintable(lstTree.text(i)), qPrintable(lstTree.tag(i)));
+        for (int i = 0; i < lstVisited.count(); ++i)
+            std::fprintf(stderr, "  visited %s\n", qPrintable(lstVisited.text(i)));
     }
     return 0;
 }
