@@ -12,20 +12,43 @@ const QString kNone = u"None"_s;
 
 bool isAscii(QStringView text)
 {
-    for (const QChar c : text) {
-        if (c.unicode() >= 0x80)
-            return false;
-    }
-    return true;
+    // No early exit: the loop stays simple enough to be vectorised.
+    char16_t any = 0;
+    for (const QChar c : text)
+        any |= c.unicode();
+    return any < 0x80;
 }
 
-// Whether the upper-cased `text` contains `upperNeedle` (already upper case). Plain
-// ASCII, which nearly every link is, needs no upper-cased copy.
-bool upperContains(QStringView text, QStringView upperNeedle)
+// The text upper-cased; plain ASCII, which nearly every link is, without the Unicode
+// tables.
+QString upperCopy(QStringView text)
 {
-    if (isAscii(text) && isAscii(upperNeedle))
-        return text.contains(upperNeedle, Qt::CaseInsensitive);
-    return text.toString().toUpper().contains(upperNeedle);
+    if (!isAscii(text))
+        return text.toString().toUpper();
+    QString out(text.size(), Qt::Uninitialized);
+    char16_t *to = reinterpret_cast<char16_t *>(out.data());
+    const char16_t *from = text.utf16();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = from[i];
+        to[i] = c >= u'a' && c <= u'z' ? char16_t(c - 32) : c;
+    }
+    return out;
+}
+
+// Case-sensitive search that jumps from one occurrence of the needle's first character
+// to the next (Qt finds a character with vector instructions).
+bool has(QStringView text, QStringView needle)
+{
+    const qsizetype size = needle.size();
+    if (size == 0)
+        return true;
+    const QChar first = needle.front();
+    for (qsizetype at = text.indexOf(first); at >= 0 && at + size <= text.size();
+         at = text.indexOf(first, at + 1)) {
+        if (text.sliced(at, size) == needle)
+            return true;
+    }
+    return false;
 }
 
 bool upperStartsWith(QStringView text, QLatin1StringView upperPrefix)
@@ -42,10 +65,10 @@ bool onlySpaces(QStringView text)
     return true;
 }
 
-// An HTTP link in any case: "http://" and, today, "https://".
-bool hasHttp(QStringView link)
+// An HTTP link, given upper-cased: "HTTP://" and, today, "HTTPS://".
+bool hasHttp(QStringView upperLink)
 {
-    return upperContains(link, u"HTTP://") || upperContains(link, u"HTTPS://");
+    return has(upperLink, u"HTTP://") || has(upperLink, u"HTTPS://");
 }
 
 int hexValue(QChar c)
@@ -89,13 +112,16 @@ char16_t decodedCharacter(int code)
 // Engine redirect addresses that carry the real link; the first form that fits wins.
 void unwrapRedirect(QString &link, QString &text)
 {
-    if (link.contains(u"download.cgi?")) {
+    // Every form holds a "?" or a "&"; most links hold neither.
+    if (!link.contains(u'?') && !link.contains(u'&'))
+        return;
+    if (has(link, u"download.cgi?")) {
         link = link.mid(link.indexOf(u'?') + 1);
-    } else if (link.contains(u"&url=http") || link.contains(u"&url=ftp")) {
+    } else if (has(link, u"&url=http") || has(link, u"&url=ftp")) {
         link = link.mid(link.indexOf(u"&url=") + 5);
-    } else if (link.contains(u"/NO?")) {
+    } else if (has(link, u"/NO?")) {
         link = link.mid(link.indexOf(u'?') + 1);
-    } else if (link.contains(u"&qs=http%3a//")) {
+    } else if (has(link, u"&qs=http%3a//")) {
         link.replace(u"%3a"_s, u":"_s);
         const qsizetype start = link.indexOf(u"http://", link.indexOf(u"&qs="));
         link = link.mid(start);
@@ -110,7 +136,7 @@ void unwrapRedirect(QString &link, QString &text)
 // the first ">".
 void removeTags(QString &text)
 {
-    while (true) {
+    while (text.contains(u'<')) {
         const qsizetype open = text.indexOf(u'<');
         const qsizetype close = text.indexOf(u'>');
         if (open < 0 || close < 0 || open > close)
@@ -177,13 +203,16 @@ void LinkClassifier::AddtoTree(QString link, QString text, const QString &slotAd
     if (link.contains(u'%'))
         link.replace(u"%64"_s, u"@"_s);
     if (text == u"here")
-        return followUp(std::move(link), text, true, MediaCatalogue::ExtensionKind::None,
+        return followUp(link, upperCopy(link), text, true, MediaCatalogue::ExtensionKind::None,
                         slotAddress, slotLabel);
-    if (upperContains(text, u"PREVIEWPREVIEW") || upperContains(text, u"SONGPREVIEW"))
-        text = u"Preview"_s;
+    {
+        const QString upperText = upperCopy(text);
+        if (has(upperText, u"PREVIEWPREVIEW") || has(upperText, u"SONGPREVIEW"))
+            text = u"Preview"_s;
+    }
 
     // Usenet postings found by the maker's index.
-    if (link.contains(u"nntp://") && m_options.nntpLinks && !m_texts.anyEquals(text)) {
+    if (m_options.nntpLinks && has(link, u"nntp://") && !m_texts.anyEquals(text)) {
         appendResult(text, link, ResultList::kUsenetIndexPicture, kNone, kNone);
         return;
     }
@@ -193,22 +222,25 @@ void LinkClassifier::AddtoTree(QString link, QString text, const QString &slotAd
         link.truncate(quote);
     if (onlySpaces(link))
         return;
-    link.remove(u'\n');
+    if (link.contains(u'\n'))
+        link.remove(u'\n');
     unwrapRedirect(link, text);
-    if (link.contains(u"ftp://:@:") || upperContains(link, u"BUYCD"))
+    QString upperLink = upperCopy(link);
+    if (has(link, u"ftp://:@:") || has(upperLink, u"BUYCD"))
         return;
 
     // "file~~~site" links of the maker's server name the site that carries the file.
     bool hasSite = false;
     QString siteTitle;
     QString siteAddress;
-    const qsizetype textMarker = text.indexOf(u"~~~");
+    const qsizetype textMarker = text.contains(u'~') ? text.indexOf(u"~~~") : -1;
     if (textMarker >= 0) {
         hasSite = true;
         const qsizetype linkMarker = link.indexOf(u"~~~");
         if (linkMarker >= 0) {
             siteAddress = link.mid(linkMarker + 3);
             link.truncate(linkMarker);
+            upperLink = upperCopy(link);
         }
         siteTitle = text.mid(textMarker + 3);
         text.truncate(textMarker);
@@ -223,7 +255,7 @@ void LinkClassifier::AddtoTree(QString link, QString text, const QString &slotAd
         text.replace(u"&amp;"_s, u"&"_s, Qt::CaseInsensitive);
     removeTags(text);
     if (!wanted)
-        return followUp(std::move(link), text, false, kind.kind, slotAddress, slotLabel);
+        return followUp(link, upperLink, text, false, kind.kind, slotAddress, slotLabel);
 
     link = ConvertHexCodes(link);
     text = ConvertHexCodes(text);
@@ -233,17 +265,21 @@ void LinkClassifier::AddtoTree(QString link, QString text, const QString &slotAd
             base.chop(1);
         link = base + u'/' + link.mid(1);
     }
-    const bool ftp = upperContains(link, u"FTP://");
-    if (!((ftp && m_options.ftpLinks) || (hasHttp(link) && m_options.httpLinks)))
+    upperLink = upperCopy(link);
+    const bool ftp = has(upperLink, u"FTP://");
+    if (!((ftp && m_options.ftpLinks) || (hasHttp(upperLink) && m_options.httpLinks)))
         return;
 
     if (text.startsWith(u'\n'))
         text.remove(0, 1);
     if (onlySpaces(text))
         text = link;
-    if (upperContains(text, u"FTP://") || hasHttp(text))
+    QString upperText = upperCopy(text);
+    if (has(upperText, u"FTP://") || hasHttp(upperText)) {
         text = text.mid(text.lastIndexOf(u'/') + 1);
-    if (!keywordsFound(link, text))
+        upperText = upperCopy(text);
+    }
+    if (!keywordsFound(upperLink, upperText))
         return;
     if (m_tags.anyContains(link))
         return;
@@ -251,34 +287,35 @@ void LinkClassifier::AddtoTree(QString link, QString text, const QString &slotAd
                  hasSite ? siteAddress : kNone);
 }
 
-bool LinkClassifier::keywordsFound(const QString &link, const QString &text) const
+bool LinkClassifier::keywordsFound(const QString &upperLink, const QString &upperText) const
 {
     for (const QString &part : m_upperKeywordParts) {
         if (part.isEmpty())
             return false;
-        if (!upperContains(link, part) && !upperContains(text, part))
+        if (!has(upperLink, part) && !has(upperText, part))
             return false;
     }
     return true;
 }
 
-void LinkClassifier::followUp(QString link, const QString &text, bool fromHere,
-                              MediaCatalogue::ExtensionKind kind, const QString &slotAddress,
-                              const QString &slotLabel)
+void LinkClassifier::followUp(QString link, const QString &upperLink, const QString &text,
+                              bool fromHere, MediaCatalogue::ExtensionKind kind,
+                              const QString &slotAddress, const QString &slotLabel)
 {
+    bool completed = false;
     if (!fromHere) {
         static const QStringView excluded[] = {u"TARGET", u"SHOW=NO", u"FTP", u"SORT", u"OQUERY"};
-        bool candidate = kind == MediaCatalogue::ExtensionKind::None
-            && upperContains(link, m_upperKeywords) && link.contains(u'?')
-            && link.contains(u'&');
+        bool candidate = kind == MediaCatalogue::ExtensionKind::None && link.contains(u'?')
+            && link.contains(u'&') && has(upperLink, m_upperKeywords);
         for (const QStringView word : excluded)
-            candidate = candidate && !upperContains(link, word);
+            candidate = candidate && !has(upperLink, word);
         if (!candidate)
             return addSite(link, text);
 
         // A page address relative to the page it was found on; a page fetched over
         // https gives https addresses.
-        if (!upperStartsWith(link, "HTTP://"_L1) && !upperStartsWith(link, "HTTPS://"_L1)) {
+        if (!upperLink.startsWith(u"HTTP://") && !upperLink.startsWith(u"HTTPS://")) {
+            completed = true;
             if (link.startsWith(u'/')) {
                 const bool secure = upperStartsWith(slotAddress, "HTTPS://"_L1);
                 const qsizetype hostStart = secure ? 8 : 7;
@@ -295,7 +332,7 @@ void LinkClassifier::followUp(QString link, const QString &text, bool fromHere,
         return;
     if (m_progress.maximum > m_progress.value)
         ++m_progress.value;
-    if (upperContains(link, m_upperKeywords)) {
+    if (has(completed ? upperCopy(link) : upperLink, m_upperKeywords)) {
         m_queue.append(slotLabel, link, 1);
         m_progress.maximum = m_queue.count() + 1;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalogue/MediaCatalogue.h"
+#include "websearch/FileLinkIndex.h"
 #include "websearch/SubstringIndex.h"
 
 #include <QString>
@@ -56,13 +57,14 @@ public:
     static QString ConvertHexCodes(const QString &text);
 
 private:
-    void followUp(QString link, const QString &text, bool fromHere,
+    // `upperLink` is `link` upper-cased.
+    void followUp(QString link, const QString &upperLink, const QString &text, bool fromHere,
                   MediaCatalogue::ExtensionKind kind, const QString &slotAddress,
                   const QString &slotLabel);
     void addSite(const QString &link, const QString &text);
     void appendResult(const QString &text, const QString &tag, int picture,
                       const QString &siteTitle, const QString &siteAddress);
-    bool keywordsFound(const QString &link, const QString &text) const;
+    bool keywordsFound(const QString &upperLink, const QString &upperText) const;
     // Brings the indexes up to date when a list was changed by someone else.
     void syncIndexes();
 
@@ -74,7 +76,7 @@ private:
     QString m_upperKeywords;
     QStringList m_upperKeywordParts;
     SearchProgress m_progress;
-    SubstringIndex m_tags;      // lstTree tags
+    FileLinkIndex m_tags;       // lstTree tags
     SubstringIndex m_texts;     // lstTree texts
     SubstringIndex m_visitedIndex; // lstVisited texts
 };

@@ -3,27 +3,31 @@
 #include <QHash>
 #include <QSet>
 #include <QString>
-#include <QStringView>
 
 #include <vector>
 
 // Answers "does any stored text contain this one?" exactly (case-sensitive), in about
 // constant time per question, however many texts are stored.
 //
-// A search keeps tens of thousands of results and visited pages, and asks this question
+// A search keeps tens of thousands of visited pages and results, and asks this question
 // for every link it finds; a plain scan over the list would make a large page quadratic.
 //
 // How: every stored text is indexed by the hashes of its windows of kWindow characters
-// that start at multiples of kStride. A text of at least kWindow + kStride - 1 characters
-// that occurs inside a stored text covers one such window whatever its offset there, so
-// looking up its last kStride windows finds every candidate; each candidate is then
-// checked with a real substring test. Shorter questions fall back to a scan. Texts equal
-// to a stored one are answered from a hash set first.
+// that start at multiples of kStride. A needle of at least kWindow + kStride - 1
+// characters that occurs inside a stored text covers such a window whatever its offset
+// there, and any kStride consecutive windows of the needle contain one of them; the
+// needle's group with the fewest candidates is looked up, and each candidate is checked
+// with a real substring test. (Addresses of one site share their beginnings and often
+// their endings, so no fixed group would do.) Shorter needles fall back to a scan. A
+// needle equal to a stored text is answered from a hash set first.
+//
+// The window index is built on the first question that needs it, so a store that is only
+// asked for equal texts never pays for it.
 class SubstringIndex
 {
 public:
     static constexpr qsizetype kWindow = 8;
-    static constexpr qsizetype kStride = 4;
+    static constexpr qsizetype kStride = 2;
 
     void clear();
     void add(const QString &text);
@@ -31,15 +35,29 @@ public:
 
     // True when some stored text contains `needle` (an empty needle is contained in
     // every text, so it is found as soon as anything is stored).
-    bool anyContains(const QString &needle) const;
+    bool anyContains(const QString &needle);
     // True when some stored text equals `text`.
     bool anyEquals(const QString &text) const { return m_exact.contains(text); }
 
 private:
-    static size_t windowHash(const QChar *start);
+    struct Bucket
+    {
+        int head = -1; // last posting of this hash
+        int count = 0;
+    };
+    struct Posting
+    {
+        int text;
+        int next; // previous posting of the same hash, -1 at the end
+    };
+
+    void indexWindows(int id);
+    int candidates(size_t hash) const;
+    bool groupContains(const QString &needle, qsizetype first) const;
 
     std::vector<QString> m_texts;
     QSet<QString> m_exact;
-    // window hash -> indexes of the texts holding that window at a sampled offset
-    QMultiHash<size_t, int> m_windows;
+    QHash<size_t, Bucket> m_buckets;
+    std::vector<Posting> m_postings;
+    int m_indexed = 0; // texts whose windows are in the index
 };

@@ -1,0 +1,128 @@
+#include "websearch/FileLinkIndex.h"
+
+#include "catalogue/MediaCatalogue.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+constexpr qsizetype kLongestExtension = 5; // "MOVIE"
+
+// An ASCII extension of up to five characters as one number, for comparisons without
+// any text.
+quint64 packed(QStringView upper)
+{
+    quint64 value = 0;
+    for (const QChar c : upper)
+        value = (value << 8) | (c.unicode() & 0xff);
+    return (value << 3) | quint64(upper.size());
+}
+
+// The catalogue's extensions without their dot, upper case, packed and sorted.
+const std::vector<quint64> &extensions()
+{
+    static const std::vector<quint64> sorted = [] {
+        std::vector<quint64> all;
+        for (const MediaType &type : MediaCatalogue::types()) {
+            for (const QString &extension : type.extensions)
+                all.push_back(packed(QStringView(extension).sliced(1)));
+        }
+        std::sort(all.begin(), all.end());
+        return all;
+    }();
+    return sorted;
+}
+
+bool isExtension(QStringView upper)
+{
+    if (upper.size() > kLongestExtension)
+        return false;
+    for (const QChar c : upper) {
+        if (c.unicode() >= 0x80)
+            return false; // every extension is ASCII
+    }
+    return std::binary_search(extensions().begin(), extensions().end(), packed(upper));
+}
+
+
+size_t nameHash(QStringView address, qsizetype end)
+{
+    const qsizetype slash = address.first(end).lastIndexOf(u'/');
+    return qHash(address.sliced(slash + 1, end - slash - 1));
+}
+
+} // namespace
+
+unsigned FileLinkIndex::mediaExtensionLengths(QStringView text, qsizetype dot)
+{
+    unsigned lengths = 0;
+    char16_t upper[kLongestExtension];
+    for (qsizetype n = 1; n <= kLongestExtension && dot + n < text.size(); ++n) {
+        const char16_t c = text.at(dot + n).unicode();
+        if (c >= 0x80) {
+            // Rare: letters outside ASCII may upper-case to ASCII ones; ask Qt.
+            for (qsizetype m = n; m <= kLongestExtension && dot + m < text.size(); ++m) {
+                if (isExtension(text.sliced(dot + 1, m).toString().toUpper()))
+                    lengths |= 1u << m;
+            }
+            return lengths;
+        }
+        const bool letter = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+        if (!letter && (n == 1 || c < u'0' || c > u'9'))
+            break; // every extension starts with a letter and holds no sign
+        upper[n - 1] = c >= u'a' && c <= u'z' ? char16_t(c - 32) : c;
+        if (isExtension(QStringView(upper, n)))
+            lengths |= 1u << n;
+    }
+    return lengths;
+}
+
+void FileLinkIndex::clear()
+{
+    m_addresses.clear();
+    m_buckets.clear();
+    m_postings.clear();
+}
+
+void FileLinkIndex::add(const QString &address)
+{
+    const int id = int(m_addresses.size());
+    m_addresses.push_back(address);
+    const QStringView text(address);
+    for (qsizetype dot = text.indexOf(u'.'); dot >= 0; dot = text.indexOf(u'.', dot + 1)) {
+        const unsigned lengths = mediaExtensionLengths(text, dot);
+        for (qsizetype n = 1; n <= kLongestExtension; ++n) {
+            const qsizetype end = dot + 1 + n;
+            if (!(lengths & (1u << n)) || text.first(end).lastIndexOf(u'/') < 0)
+                continue;
+            Bucket &bucket = m_buckets[nameHash(text, end)];
+            m_postings.push_back({id, bucket.head});
+            bucket.head = int(m_postings.size() - 1);
+        }
+    }
+}
+
+bool FileLinkIndex::anyContains(const QString &link) const
+{
+    const QStringView text(link);
+    const qsizetype dot = text.lastIndexOf(u'.');
+    const qsizetype length = dot >= 0 ? text.size() - dot - 1 : 0;
+    const bool fileLink = length >= 1 && length <= kLongestExtension
+        && text.first(dot).contains(u'/') && (mediaExtensionLengths(text, dot) & (1u << length));
+    if (!fileLink) {
+        for (const QString &address : m_addresses) {
+            if (address.contains(link))
+                return true;
+        }
+        return false;
+    }
+    const auto bucket = m_buckets.constFind(nameHash(text, text.size()));
+    if (bucket == m_buckets.cend())
+        return false;
+    for (int p = bucket->head; p >= 0; p = m_postings[size_t(p)].next) {
+        if (m_addresses[size_t(m_postings[size_t(p)].address)].contains(link))
+            return true;
+    }
+    return false;
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+
+#include <vector>
+
+// Answers "does any stored address contain this file link?" exactly (case-sensitive) with
+// one hash lookup, for the duplicate test of results.
+//
+// A file link ends in a media extension and holds a "/" (it has a scheme). Wherever it
+// sits inside a stored address, the address has a media extension ending where the link
+// ends, and the text between that end and the address's last "/" before it is the link's
+// file name. So every stored address is filed under the file name before each media
+// extension it holds, and a link is looked up under its own file name; the few addresses
+// found there get a real substring test. Links that are no file links fall back to a scan.
+class FileLinkIndex
+{
+public:
+    void clear();
+    void add(const QString &address);
+    qsizetype count() const { return qsizetype(m_addresses.size()); }
+    bool anyContains(const QString &link) const;
+
+    // Lengths n (1 to 5) for which text[dot + 1 .. dot + n], upper-cased, is a media
+    // extension of the catalogue ("MP3", "MOVIE", ...); bit n set for each.
+    static unsigned mediaExtensionLengths(QStringView text, qsizetype dot);
+
+private:
+    struct Bucket
+    {
+        int head = -1;
+    };
+    struct Posting
+    {
+        int address;
+        int next;
+    };
+
+    std::vector<QString> m_addresses;
+    QHash<size_t, Bucket> m_buckets;
+    std::vector<Posting> m_postings;
+};
