@@ -19,20 +19,21 @@ bool isAscii(QStringView text)
     return any < 0x80;
 }
 
-// The text upper-cased; plain ASCII, which nearly every link is, without the Unicode
-// tables.
-QString upperCopy(QStringView text)
+// Puts the text upper-cased into `out`, reusing its memory; plain ASCII, which nearly
+// every link is, goes without the Unicode tables.
+void upperInto(QStringView text, QString &out)
 {
-    if (!isAscii(text))
-        return text.toString().toUpper();
-    QString out(text.size(), Qt::Uninitialized);
+    if (!isAscii(text)) {
+        out = text.toString().toUpper();
+        return;
+    }
+    out.resize(text.size());
     char16_t *to = reinterpret_cast<char16_t *>(out.data());
     const char16_t *from = text.utf16();
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t c = from[i];
         to[i] = c >= u'a' && c <= u'z' ? char16_t(c - 32) : c;
     }
-    return out;
 }
 
 // Case-sensitive search that jumps from one occurrence of the needle's first character
@@ -145,15 +146,21 @@ void removeTags(QString &text)
     }
 }
 
-// Text from the link's last "." on, upper-cased. No extension of the catalogue is longer
-// than ".MOVIE", so a longer one is "other" without upper-casing it.
-QString upperExtension(const QString &link)
+// Text from the link's last "." on, upper-cased, into `out` (empty without a "."). No
+// extension of the catalogue is longer than ".MOVIE", so a longer tail is "other" without
+// upper-casing it.
+void upperExtension(const QString &link, QString &out)
 {
     const qsizetype dot = link.lastIndexOf(u'.');
-    if (dot < 0)
-        return {};
+    if (dot < 0) {
+        out.clear();
+        return;
+    }
     const QStringView tail = QStringView(link).sliced(dot);
-    return tail.size() > 8 ? u"."_s : tail.toString().toUpper();
+    if (tail.size() > 8)
+        out = u"."_s;
+    else
+        upperInto(tail, out);
 }
 
 } // namespace
@@ -203,11 +210,14 @@ void LinkClassifier::AddtoTree(QString link, QString text, const QString &slotAd
     if (link.contains(u'%'))
         link.replace(u"%64"_s, u"@"_s);
     if (text == u"here")
-        return followUp(link, upperCopy(link), text, true, MediaCatalogue::ExtensionKind::None,
-                        slotAddress, slotLabel);
     {
-        const QString upperText = upperCopy(text);
-        if (has(upperText, u"PREVIEWPREVIEW") || has(upperText, u"SONGPREVIEW"))
+        upperInto(link, m_upperLink);
+        return followUp(link, m_upperLink, text, true, MediaCatalogue::ExtensionKind::None,
+                        slotAddress, slotLabel);
+    }
+    {
+        upperInto(text, m_upperText);
+        if (has(m_upperText, u"PREVIEWPREVIEW") || has(m_upperText, u"SONGPREVIEW"))
             text = u"Preview"_s;
     }
 
@@ -225,7 +235,8 @@ void LinkClassifier::AddtoTree(QString link, QString text, const QString &slotAd
     if (link.contains(u'\n'))
         link.remove(u'\n');
     unwrapRedirect(link, text);
-    QString upperLink = upperCopy(link);
+    QString &upperLink = m_upperLink;
+    upperInto(link, upperLink);
     if (has(link, u"ftp://:@:") || has(upperLink, u"BUYCD"))
         return;
 
@@ -240,14 +251,14 @@ void LinkClassifier::AddtoTree(QString link, QString text, const QString &slotAd
         if (linkMarker >= 0) {
             siteAddress = link.mid(linkMarker + 3);
             link.truncate(linkMarker);
-            upperLink = upperCopy(link);
+            upperInto(link, upperLink);
         }
         siteTitle = text.mid(textMarker + 3);
         text.truncate(textMarker);
     }
 
-    const MediaCatalogue::ExtensionClass kind =
-        MediaCatalogue::classifyExtension(upperExtension(link));
+    upperExtension(link, m_upperExtension);
+    const MediaCatalogue::ExtensionClass kind = MediaCatalogue::classifyExtension(m_upperExtension);
     const bool wanted = kind.kind == MediaCatalogue::ExtensionKind::Media
         && MediaCatalogue::isWanted(*kind.type, m_options.types);
 
@@ -265,7 +276,7 @@ void LinkClassifier::AddtoTree(QString link, QString text, const QString &slotAd
             base.chop(1);
         link = base + u'/' + link.mid(1);
     }
-    upperLink = upperCopy(link);
+    upperInto(link, upperLink);
     const bool ftp = has(upperLink, u"FTP://");
     if (!((ftp && m_options.ftpLinks) || (hasHttp(upperLink) && m_options.httpLinks)))
         return;
@@ -274,10 +285,11 @@ void LinkClassifier::AddtoTree(QString link, QString text, const QString &slotAd
         text.remove(0, 1);
     if (onlySpaces(text))
         text = link;
-    QString upperText = upperCopy(text);
+    QString &upperText = m_upperText;
+    upperInto(text, upperText);
     if (has(upperText, u"FTP://") || hasHttp(upperText)) {
         text = text.mid(text.lastIndexOf(u'/') + 1);
-        upperText = upperCopy(text);
+        upperInto(text, upperText);
     }
     if (!keywordsFound(upperLink, upperText))
         return;
@@ -332,7 +344,9 @@ void LinkClassifier::followUp(QString link, const QString &upperLink, const QStr
         return;
     if (m_progress.maximum > m_progress.value)
         ++m_progress.value;
-    if (has(completed ? upperCopy(link) : upperLink, m_upperKeywords)) {
+    if (completed)
+        upperInto(link, m_upperLink); // the caller's upper-cased link is this buffer
+    if (has(completed ? m_upperLink : upperLink, m_upperKeywords)) {
         m_queue.append(slotLabel, link, 1);
         m_progress.maximum = m_queue.count() + 1;
     }

@@ -79,4 +79,8 @@ private:
     FileLinkIndex m_tags;       // lstTree tags
     SubstringIndex m_texts;     // lstTree texts
     SubstringIndex m_visitedIndex; // lstVisited texts
+    // Upper-cased copies of the link and the text, reused from anchor to anchor.
+    QString m_upperLink;
+    QString m_upperText;
+    QString m_upperExtension;
 };

@@ -16,12 +16,24 @@ void SubstringIndex::clear()
     m_buckets.clear();
     m_postings.clear();
     m_indexed = 0;
+    m_hashed = 0;
 }
 
 void SubstringIndex::add(const QString &text)
 {
     m_texts.push_back(text);
-    m_exact.insert(text);
+}
+
+void SubstringIndex::hashTexts()
+{
+    while (m_hashed < int(m_texts.size()))
+        m_exact.insert(m_texts[size_t(m_hashed++)]);
+}
+
+bool SubstringIndex::anyEquals(const QString &text)
+{
+    hashTexts();
+    return m_exact.contains(text);
 }
 
 void SubstringIndex::indexWindows(int id)
@@ -60,6 +72,7 @@ bool SubstringIndex::groupContains(const QString &needle, qsizetype first) const
 
 bool SubstringIndex::anyContains(const QString &needle)
 {
+    hashTexts();
     if (m_exact.contains(needle))
         return true;
     const qsizetype size = needle.size();

@@ -21,8 +21,8 @@
 // their endings, so no fixed group would do.) Shorter needles fall back to a scan. A
 // needle equal to a stored text is answered from a hash set first.
 //
-// The window index is built on the first question that needs it, so a store that is only
-// asked for equal texts never pays for it.
+// The equal-text set and the window index are built on the first question that needs
+// them, so a store that is never asked costs one copy of each text.
 class SubstringIndex
 {
 public:
@@ -37,7 +37,7 @@ public:
     // every text, so it is found as soon as anything is stored).
     bool anyContains(const QString &needle);
     // True when some stored text equals `text`.
-    bool anyEquals(const QString &text) const { return m_exact.contains(text); }
+    bool anyEquals(const QString &text);
 
 private:
     struct Bucket
@@ -52,6 +52,7 @@ private:
     };
 
     void indexWindows(int id);
+    void hashTexts();
     int candidates(size_t hash) const;
     bool groupContains(const QString &needle, qsizetype first) const;
 
@@ -60,4 +61,5 @@ private:
     QHash<size_t, Bucket> m_buckets;
     std::vector<Posting> m_postings;
     int m_indexed = 0; // texts whose windows are in the index
+    int m_hashed = 0;  // texts in m_exact
 };
