@@ -10,43 +10,41 @@ namespace {
 
 const QString kNone = u"None"_s;
 
-bool isAscii(QStringView text)
-{
-    // No early exit: the loop stays simple enough to be vectorised.
-    char16_t any = 0;
-    for (const QChar c : text)
-        any |= c.unicode();
-    return any < 0x80;
-}
-
 // Puts the text upper-cased into `out`, reusing its memory; plain ASCII, which nearly
 // every link is, goes without the Unicode tables.
 void upperInto(QStringView text, QString &out)
 {
-    if (!isAscii(text)) {
-        out = text.toString().toUpper();
-        return;
-    }
     out.resize(text.size());
     char16_t *to = reinterpret_cast<char16_t *>(out.data());
     const char16_t *from = text.utf16();
+    char16_t any = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t c = from[i];
-        to[i] = c >= u'a' && c <= u'z' ? char16_t(c - 32) : c;
+        any |= c;
+        to[i] = char16_t(c - ((c >= u'a' && c <= u'z') ? 32 : 0));
     }
+    if (any >= 0x80)
+        out = text.toString().toUpper(); // letters outside ASCII need the Unicode tables
 }
 
-// Case-sensitive search that jumps from one occurrence of the needle's first character
-// to the next (Qt finds a character with vector instructions).
+// Case-sensitive search for a short needle in a short text (links and anchor texts):
+// a plain loop beats the general search, whose set-up costs more than these texts.
 bool has(QStringView text, QStringView needle)
 {
     const qsizetype size = needle.size();
     if (size == 0)
         return true;
-    const QChar first = needle.front();
-    for (qsizetype at = text.indexOf(first); at >= 0 && at + size <= text.size();
-         at = text.indexOf(first, at + 1)) {
-        if (text.sliced(at, size) == needle)
+    const char16_t *hay = text.utf16();
+    const char16_t *word = needle.utf16();
+    const char16_t first = word[0];
+    const qsizetype last = text.size() - size;
+    for (qsizetype at = 0; at <= last; ++at) {
+        if (hay[at] != first)
+            continue;
+        qsizetype i = 1;
+        while (i < size && hay[at + i] == word[i])
+            ++i;
+        if (i == size)
             return true;
     }
     return false;
@@ -217,7 +215,8 @@ void LinkClassifier::AddtoTree(QString link, QString text, const QString &slotAd
     }
     {
         upperInto(text, m_upperText);
-        if (has(m_upperText, u"PREVIEWPREVIEW") || has(m_upperText, u"SONGPREVIEW"))
+        if (has(m_upperText, u"PREVIEW")
+            && (has(m_upperText, u"PREVIEWPREVIEW") || has(m_upperText, u"SONGPREVIEW")))
             text = u"Preview"_s;
     }
 
@@ -287,7 +286,7 @@ void LinkClassifier::AddtoTree(QString link, QString text, const QString &slotAd
         text = link;
     QString &upperText = m_upperText;
     upperInto(text, upperText);
-    if (has(upperText, u"FTP://") || hasHttp(upperText)) {
+    if (has(upperText, u"://") && (has(upperText, u"FTP://") || hasHttp(upperText))) {
         text = text.mid(text.lastIndexOf(u'/') + 1);
         upperInto(text, upperText);
     }
@@ -356,6 +355,8 @@ void LinkClassifier::followUp(QString link, const QString &upperLink, const QStr
 
 void LinkClassifier::addSite(const QString &link, const QString &text)
 {
+    if (!text.contains(u'@') || !link.contains(u'@'))
+        return; // no site entry: most links end here
     const qsizetype textMarker = text.indexOf(u"@@@");
     const qsizetype linkMarker = link.indexOf(u"@@@");
     if (text.isEmpty() || textMarker < 0 || linkMarker < 0)
