@@ -5,9 +5,15 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
 
 using namespace std::chrono_literals;
 
@@ -538,6 +544,203 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(log.done(), 20000);
         QCOMPARE(log.trace(), "4 E1007");
         QCOMPARE(client.connectionState(), "Disconnected");
+    }
+
+    // Clients over one manager each keep their own proxy, whichever starts first: the
+    // manager holds only the proxy set last. The dead proxy's failure must still read as a
+    // proxy failure when the direct client set the manager's proxy after it.
+    void sharedManagerKeepsEachClientsProxy_data()
+    {
+        QTest::addColumn<bool>("deadProxyFirst");
+        QTest::newRow("client with the dead proxy starts first") << true;
+        QTest::newRow("direct client starts first") << false;
+    }
+
+    void sharedManagerKeepsEachClientsProxy()
+    {
+        QFETCH(bool, deadProxyFirst);
+        QNetworkAccessManager shared;
+        HttpClient proxied(&shared);
+        HttpClient direct(&shared);
+        proxied.useProxySetting("127.0.0.1", m_servers.port("REFUSED_PORT"));
+        direct.useProxySetting(QString(), 0);
+        EventLog proxiedLog(&proxied);
+        EventLog directLog(&direct);
+
+        const QString url = m_servers.httpUrl("/small.txt");
+        if (deadProxyFirst) {
+            proxied.fetch(url);
+            direct.fetch(url);
+        } else {
+            direct.fetch(url);
+            proxied.fetch(url);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(proxiedLog.done() && directLog.done(), 20000);
+
+        QCOMPARE(proxiedLog.trace(), "4 E1007");
+        QVERIFY2(QRegularExpression("^1( 3)+ 5$").match(directLog.trace()).hasMatch(),
+            qPrintable(directLog.trace() + " " + directLog.errorDescription));
+        QCOMPARE(directLog.body, readFile(m_servers.httpRoot() + "/small.txt"));
+    }
+
+    // Every request of a redirect chain goes through its own client's proxy, although the
+    // other client on the manager puts its dead proxy there just before each of them. The
+    // HTTP proxy is a scripted peer serving a site only it can reach, so it also shows that
+    // no hop went out directly.
+    void redirectsKeepTheirProxyOnASharedManager_data()
+    {
+        QTest::addColumn<QString>("proxy");
+        QTest::newRow("socks5 proxy") << "socks5";
+        QTest::newRow("http proxy") << "http";
+    }
+
+    void redirectsKeepTheirProxyOnASharedManager()
+    {
+        QFETCH(QString, proxy);
+        const QByteArray proxiedPage = "served by the proxy";
+        ScriptedHttpPeer httpProxy({});
+        QVERIFY(httpProxy.listen());
+        // Three redirects, /start -> /hop1 -> /hop2 -> /hop3, then the page.
+        connect(&httpProxy, &ScriptedHttpPeer::requested, &httpProxy, [&] {
+            const qsizetype n = httpProxy.requestLines().size();
+            const QByteArray redirect = "HTTP/1.1 302 Found\r\nLocation: /hop"
+                + QByteArray::number(n) + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+            httpProxy.setReply(n <= 3 ? redirect : ScriptedHttpPeer::reply(proxiedPage));
+        });
+
+        QNetworkAccessManager shared;
+        HttpClient client(&shared);
+        HttpClient dead(&shared);
+        dead.useProxySetting("127.0.0.1", m_servers.port("REFUSED_PORT"));
+        QString url;
+        QByteArray page;
+        if (proxy == "socks5") {
+            client.useProxySetting("socks5://127.0.0.1", m_servers.port("SOCKS_PORT"));
+            url = m_servers.httpUrl("/redirect/3");
+            page = readFile(m_servers.httpRoot() + "/small.txt");
+        } else {
+            client.useProxySetting("http://127.0.0.1", QUrl(httpProxy.url("/")).port());
+            url = "http://proxied.invalid/start";
+            page = proxiedPage;
+        }
+        EventLog log(&client);
+        EventLog deadLog(&dead);
+        // "Connecting" comes before the first request and before each redirect's.
+        int requests = 0;
+        connect(&client, &HttpClient::stateChanged, &dead, [&] {
+            if (client.connectionState() == "Connecting") {
+                ++requests;
+                dead.fetch(m_servers.httpUrl("/small.txt"));
+            }
+        });
+
+        client.fetch(url);
+        QTRY_VERIFY_WITH_TIMEOUT(log.done() && !dead.busy(), 20000);
+
+        QVERIFY2(QRegularExpression("^1( 3)+ 5$").match(log.trace()).hasMatch(),
+            qPrintable(log.trace() + " " + log.errorDescription));
+        QCOMPARE(log.body, page);
+        QCOMPARE(requests, 4);
+        const QStringList deadErrors = deadLog.steps.filter(QRegularExpression("^E"));
+        QVERIFY(!deadErrors.isEmpty());
+        QCOMPARE(deadErrors, QStringList(deadErrors.size(), QStringLiteral("E1007")));
+        if (proxy == "http") {
+            const QList<QByteArray> expected { "GET http://proxied.invalid/start HTTP/1.1",
+                "GET http://proxied.invalid/hop1 HTTP/1.1",
+                "GET http://proxied.invalid/hop2 HTTP/1.1",
+                "GET http://proxied.invalid/hop3 HTTP/1.1" };
+            QCOMPARE(httpProxy.requestLines(), expected);
+        }
+    }
+
+    // A client over a shared manager may be deleted at any point of a request: the manager
+    // stays (it is not the client's) with nothing of that request left on it, and serves
+    // the next client.
+    void deletedClientLeavesTheSharedManager_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("deleteAfter");
+        QTest::newRow("deleted right after fetch()") << m_servers.httpUrl("/small.txt") << "fetch";
+        QTest::newRow("deleted while the body arrives")
+            << m_servers.httpUrl("/drip?size=3000&chunk=100&interval=20") << "first piece";
+        QTest::newRow("deleted once idle") << m_servers.httpUrl("/small.txt") << "end";
+    }
+
+    void deletedClientLeavesTheSharedManager()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, deleteAfter);
+        // The owner frees the manager, so a client that wrongly deletes it fails the check
+        // below instead of freeing it twice.
+        QObject owner;
+        auto *shared = new QNetworkAccessManager(&owner);
+        const QPointer<QNetworkAccessManager> manager(shared);
+        {
+            HttpClient first(shared);
+            EventLog log(&first);
+            first.fetch(url);
+            if (deleteAfter == "first piece")
+                QTRY_VERIFY_WITH_TIMEOUT(log.pieces() >= 1, 20000);
+            else if (deleteAfter == "end")
+                QTRY_VERIFY_WITH_TIMEOUT(log.done(), 20000);
+            QCOMPARE(first.busy(), deleteAfter != "end");
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(manager);
+        QCOMPARE(shared->findChildren<QNetworkReply *>().size(), 0);
+
+        HttpClient next(shared);
+        EventLog log(&next);
+        next.fetch(m_servers.httpUrl("/small.txt"));
+        QTRY_VERIFY_WITH_TIMEOUT(log.done(), 20000);
+        QVERIFY2(QRegularExpression("^1( 3)+ 5$").match(log.trace()).hasMatch(),
+            qPrintable(log.trace() + " " + log.errorDescription));
+        QCOMPARE(log.body, readFile(m_servers.httpRoot() + "/small.txt"));
+    }
+
+    // A default client has a manager of its own, so its requests never queue behind other
+    // clients' connections. Seven slow downloads at once: over one shared manager the
+    // seventh waits for one of Qt's six connections per host and hits the connect
+    // time-out; seven default clients all connect at once.
+    void defaultClientHasItsOwnConnections_data()
+    {
+        QTest::addColumn<bool>("shared");
+        QTest::addColumn<int>("connectTimeouts");
+        QTest::newRow("default clients") << false << 0;
+        QTest::newRow("clients over one shared manager") << true << 1;
+    }
+
+    void defaultClientHasItsOwnConnections()
+    {
+        QFETCH(bool, shared);
+        QFETCH(int, connectTimeouts);
+        QNetworkAccessManager manager;
+        std::vector<std::unique_ptr<HttpClient>> clients;
+        std::vector<std::unique_ptr<EventLog>> logs;
+        for (int i = 0; i < 7; ++i) {
+            clients.push_back(
+                shared ? std::make_unique<HttpClient>(&manager) : std::make_unique<HttpClient>());
+            clients.back()->setConnectTimeout(1500ms);
+            logs.push_back(std::make_unique<EventLog>(clients.back().get()));
+        }
+        // About 3 s each, twice the connect time-out.
+        for (const auto &client : clients)
+            client->fetch(m_servers.httpUrl("/drip?size=600&chunk=100&interval=600"));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            std::all_of(logs.begin(), logs.end(), [](const auto &log) { return log->done(); }),
+            20000);
+
+        int timeouts = 0;
+        for (const auto &log : logs) {
+            if (log->trace() == "4 E1005") {
+                ++timeouts;
+                continue;
+            }
+            QVERIFY2(QRegularExpression("^1( 3)+ 5$").match(log->trace()).hasMatch(),
+                qPrintable(log->trace() + " " + log->errorDescription));
+            QCOMPARE(log->body.size(), 600);
+        }
+        QCOMPARE(timeouts, connectTimeouts);
     }
 
     void proxyFor_data()
