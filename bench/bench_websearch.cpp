@@ -514,9 +514,8 @@ int runParent(int rounds)
     printFigures("search, own managers", own, curl);
     printFigures("search, shared manager", shared, curl);
     printFigures("curl", curl, curl);
-    std::printf("(the fetch timer alone bounds a search at %d slots / 0.1 s = %d pages/s; "
-                "goal: 0.8 of curl)\n\n",
-                kConnections, kConnections * 10);
+    std::printf("(a slot whose page ends gets the next one at once, the 100 ms fetch timer "
+                "is the backstop; goal: 0.8 of curl)\n\n");
 
     const auto describe = [](const char *name, const std::vector<ChildRun> &runs) {
         std::vector<double> peak, idle;
