@@ -42,7 +42,8 @@ bool isExtension(QStringView upper)
         if (c.unicode() >= 0x80)
             return false; // every extension is ASCII
     }
-    return std::binary_search(extensions().begin(), extensions().end(), packed(upper));
+    const std::vector<quint64> &all = extensions();
+    return std::binary_search(all.begin(), all.end(), packed(upper));
 }
 
 

@@ -64,10 +64,28 @@ bool onlySpaces(QStringView text)
     return true;
 }
 
-// An HTTP link, given upper-cased: "HTTP://" and, today, "HTTPS://".
-bool hasHttp(QStringView upperLink)
+// Which schemes an upper-cased text names anywhere: "FTP://", and "HTTP://" or, today,
+// "HTTPS://" (both count as HTTP). One pass over the "://" it holds.
+struct Schemes
 {
-    return has(upperLink, u"HTTP://") || has(upperLink, u"HTTPS://");
+    bool ftp = false;
+    bool http = false;
+};
+
+Schemes schemesIn(QStringView upper)
+{
+    Schemes found;
+    const char16_t *text = upper.utf16();
+    const auto endsWith = [text](qsizetype at, QStringView word) {
+        return at >= word.size() && QStringView(text + at - word.size(), word.size()) == word;
+    };
+    for (qsizetype at = 0; at + 3 <= upper.size(); ++at) {
+        if (text[at] != u':' || text[at + 1] != u'/' || text[at + 2] != u'/')
+            continue;
+        found.ftp = found.ftp || endsWith(at, u"FTP");
+        found.http = found.http || endsWith(at, u"HTTP") || endsWith(at, u"HTTPS");
+    }
+    return found;
 }
 
 int hexValue(QChar c)
@@ -276,8 +294,8 @@ void LinkClassifier::AddtoTree(QString link, QString text, const QString &slotAd
         link = base + u'/' + link.mid(1);
     }
     upperInto(link, upperLink);
-    const bool ftp = has(upperLink, u"FTP://");
-    if (!((ftp && m_options.ftpLinks) || (hasHttp(upperLink) && m_options.httpLinks)))
+    const Schemes schemes = schemesIn(upperLink);
+    if (!((schemes.ftp && m_options.ftpLinks) || (schemes.http && m_options.httpLinks)))
         return;
 
     if (text.startsWith(u'\n'))
@@ -286,7 +304,7 @@ void LinkClassifier::AddtoTree(QString link, QString text, const QString &slotAd
         text = link;
     QString &upperText = m_upperText;
     upperInto(text, upperText);
-    if (has(upperText, u"://") && (has(upperText, u"FTP://") || hasHttp(upperText))) {
+    if (const Schemes named = schemesIn(upperText); named.ftp || named.http) {
         text = text.mid(text.lastIndexOf(u'/') + 1);
         upperInto(text, upperText);
     }
