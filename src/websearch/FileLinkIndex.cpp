@@ -19,33 +19,62 @@ quint64 packed(QStringView upper)
     return (value << 3) | quint64(upper.size());
 }
 
-// The catalogue's extensions without their dot, upper case, packed and sorted.
-const std::vector<quint64> &extensions()
+// Every beginning of a catalogue extension (without its dot, upper case, packed), sorted,
+// each with whether it is a whole extension too. A text that begins no extension ends the
+// look at once.
+struct Known
 {
-    static const std::vector<quint64> sorted = [] {
-        std::vector<quint64> all;
+    quint64 packed;
+    bool whole;
+    bool operator<(const Known &other) const { return packed < other.packed; }
+};
+
+const std::vector<Known> &known()
+{
+    static const std::vector<Known> sorted = [] {
+        std::vector<Known> all;
         for (const MediaType &type : MediaCatalogue::types()) {
-            for (const QString &extension : type.extensions)
-                all.push_back(packed(QStringView(extension).sliced(1)));
+            for (const QString &extension : type.extensions) {
+                const QStringView name = QStringView(extension).sliced(1);
+                for (qsizetype n = 1; n <= name.size(); ++n)
+                    all.push_back({packed(name.first(n)), n == name.size()});
+            }
         }
         std::sort(all.begin(), all.end());
-        return all;
+        // A beginning that is also a whole extension ("MP" of "MP3") keeps the whole mark.
+        std::vector<Known> merged;
+        for (const Known &k : all) {
+            if (!merged.empty() && merged.back().packed == k.packed)
+                merged.back().whole = merged.back().whole || k.whole;
+            else
+                merged.push_back(k);
+        }
+        return merged;
     }();
     return sorted;
 }
 
-bool isExtension(QStringView upper)
+// 0: begins no extension; 1: begins one; 3: is one (and may begin a longer one).
+int lookUp(QStringView upper)
 {
     if (upper.size() > kLongestExtension)
-        return false;
+        return 0;
     for (const QChar c : upper) {
         if (c.unicode() >= 0x80)
-            return false; // every extension is ASCII
+            return 0; // every extension is ASCII
     }
-    const std::vector<quint64> &all = extensions();
-    return std::binary_search(all.begin(), all.end(), packed(upper));
+    const std::vector<Known> &all = known();
+    const Known wanted {packed(upper), false};
+    const auto it = std::lower_bound(all.begin(), all.end(), wanted);
+    if (it == all.end() || it->packed != wanted.packed)
+        return 0;
+    return it->whole ? 3 : 1;
 }
 
+bool isExtension(QStringView upper)
+{
+    return lookUp(upper) == 3;
+}
 
 size_t nameHash(QStringView address, qsizetype end)
 {
@@ -73,7 +102,10 @@ unsigned FileLinkIndex::mediaExtensionLengths(QStringView text, qsizetype dot)
         if (!letter && (n == 1 || c < u'0' || c > u'9'))
             break; // every extension starts with a letter and holds no sign
         upper[n - 1] = c >= u'a' && c <= u'z' ? char16_t(c - 32) : c;
-        if (isExtension(QStringView(upper, n)))
+        const int found = lookUp(QStringView(upper, n));
+        if (found == 0)
+            break;
+        if (found == 3)
             lengths |= 1u << n;
     }
     return lengths;

@@ -21,7 +21,7 @@ void upperInto(QStringView text, QString &out)
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t c = from[i];
         any |= c;
-        to[i] = char16_t(c - ((c >= u'a' && c <= u'z') ? 32 : 0));
+        to[i] = char16_t(c - (char16_t(c - u'a') < 26 ? 32 : 0));
     }
     if (any >= 0x80)
         out = text.toString().toUpper(); // letters outside ASCII need the Unicode tables
@@ -48,6 +48,39 @@ bool has(QStringView text, QStringView needle)
             return true;
     }
     return false;
+}
+
+// Which of the characters that steer the rules a text holds, found in one pass; the rules
+// test these before they search, since most links hold none of them. A text that was only
+// shortened since keeps a superset, which is still a safe "may hold".
+enum Mark : unsigned {
+    Percent = 1,
+    Quote = 2,
+    LineFeed = 4,
+    Question = 8,
+    Ampersand = 16,
+    Tilde = 32,
+    Less = 64,
+    At = 128,
+};
+
+unsigned marksOf(QStringView text)
+{
+    unsigned marks = 0;
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case u'%': marks |= Percent; break;
+        case u'"': marks |= Quote; break;
+        case u'\n': marks |= LineFeed; break;
+        case u'?': marks |= Question; break;
+        case u'&': marks |= Ampersand; break;
+        case u'~': marks |= Tilde; break;
+        case u'<': marks |= Less; break;
+        case u'@': marks |= At; break;
+        default: break;
+        }
+    }
+    return marks;
 }
 
 bool upperStartsWith(QStringView text, QLatin1StringView upperPrefix)
@@ -127,11 +160,11 @@ char16_t decodedCharacter(int code)
 }
 
 // Engine redirect addresses that carry the real link; the first form that fits wins.
-void unwrapRedirect(QString &link, QString &text)
+bool unwrapRedirect(QString &link, QString &text, unsigned linkMarks)
 {
     // Every form holds a "?" or a "&"; most links hold neither.
-    if (!link.contains(u'?') && !link.contains(u'&'))
-        return;
+    if (!(linkMarks & (Question | Ampersand)))
+        return false;
     if (has(link, u"download.cgi?")) {
         link = link.mid(link.indexOf(u'?') + 1);
     } else if (has(link, u"&url=http") || has(link, u"&url=ftp")) {
@@ -146,7 +179,9 @@ void unwrapRedirect(QString &link, QString &text)
         if (amp >= 0)
             link.truncate(amp);
         text = link.mid(link.lastIndexOf(u'/') + 1);
+        return true;
     }
+    return false;
 }
 
 // Removes every "<...>" from the front of the text on, as long as a "<" comes before
@@ -225,6 +260,7 @@ void LinkClassifier::AddtoTree(QString link, QString text, const QString &slotAd
     syncIndexes();
     if (link.contains(u'%'))
         link.replace(u"%64"_s, u"@"_s);
+    const unsigned linkMarks = marksOf(link);
     if (text == u"here")
     {
         upperInto(link, m_upperLink);
@@ -244,14 +280,16 @@ void LinkClassifier::AddtoTree(QString link, QString text, const QString &slotAd
         return;
     }
 
-    const qsizetype quote = link.indexOf(u'"');
+    const qsizetype quote = (linkMarks & Quote) ? link.indexOf(u'"') : -1;
     if (quote >= 0)
         link.truncate(quote);
     if (onlySpaces(link))
         return;
-    if (link.contains(u'\n'))
+    if (linkMarks & LineFeed)
         link.remove(u'\n');
-    unwrapRedirect(link, text);
+    unsigned textMarks = marksOf(text);
+    if (unwrapRedirect(link, text, linkMarks))
+        textMarks = marksOf(text);
     QString &upperLink = m_upperLink;
     upperInto(link, upperLink);
     if (has(link, u"ftp://:@:") || has(upperLink, u"BUYCD"))
@@ -261,7 +299,7 @@ void LinkClassifier::AddtoTree(QString link, QString text, const QString &slotAd
     bool hasSite = false;
     QString siteTitle;
     QString siteAddress;
-    const qsizetype textMarker = text.contains(u'~') ? text.indexOf(u"~~~") : -1;
+    const qsizetype textMarker = (textMarks & Tilde) ? text.indexOf(u"~~~") : -1;
     if (textMarker >= 0) {
         hasSite = true;
         const qsizetype linkMarker = link.indexOf(u"~~~");
@@ -279,14 +317,17 @@ void LinkClassifier::AddtoTree(QString link, QString text, const QString &slotAd
     const bool wanted = kind.kind == MediaCatalogue::ExtensionKind::Media
         && MediaCatalogue::isWanted(*kind.type, m_options.types);
 
-    if (text.contains(u'&'))
+    if (textMarks & Ampersand)
         text.replace(u"&amp;"_s, u"&"_s, Qt::CaseInsensitive);
-    removeTags(text);
+    if (textMarks & Less)
+        removeTags(text);
     if (!wanted)
         return followUp(link, upperLink, text, false, kind.kind, slotAddress, slotLabel);
 
-    link = ConvertHexCodes(link);
-    text = ConvertHexCodes(text);
+    if (linkMarks & Percent)
+        link = ConvertHexCodes(link);
+    if (textMarks & Percent)
+        text = ConvertHexCodes(text);
     if (link.startsWith(u'/')) {
         QString base = slotAddress.left(slotAddress.indexOf(u'/', 8));
         if (base.endsWith(u'.'))

@@ -52,10 +52,19 @@ qsizetype needleLength(int needle)
 
 bool isAscii(QByteArrayView bytes)
 {
-    unsigned char any = 0;
-    for (const char c : bytes)
-        any |= static_cast<unsigned char>(c);
-    return any < 0x80;
+    // Eight bytes at a time: anchors are short, but there are many of them.
+    const char *data = bytes.data();
+    const qsizetype size = bytes.size();
+    quint64 any = 0;
+    qsizetype i = 0;
+    for (; i + 8 <= size; i += 8) {
+        quint64 word;
+        std::memcpy(&word, data + i, 8);
+        any |= word;
+    }
+    for (; i < size; ++i)
+        any |= static_cast<unsigned char>(data[i]);
+    return (any & 0x8080808080808080ull) == 0;
 }
 
 } // namespace
