@@ -4,6 +4,8 @@
 #include "components/ItemList.h"
 #include "websearch/PageQueue.h"
 
+#include <array>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -66,21 +68,49 @@ enum Mark : unsigned {
 
 unsigned marksOf(QStringView text)
 {
+    static constexpr auto kTable = [] {
+        std::array<unsigned char, 128> table {};
+        table['%'] = Percent;
+        table['"'] = Quote;
+        table['\n'] = LineFeed;
+        table['?'] = Question;
+        table['&'] = Ampersand;
+        table['~'] = Tilde;
+        table['<'] = Less;
+        table['@'] = At;
+        return table;
+    }();
     unsigned marks = 0;
     for (const QChar c : text) {
-        switch (c.unicode()) {
-        case u'%': marks |= Percent; break;
-        case u'"': marks |= Quote; break;
-        case u'\n': marks |= LineFeed; break;
-        case u'?': marks |= Question; break;
-        case u'&': marks |= Ampersand; break;
-        case u'~': marks |= Tilde; break;
-        case u'<': marks |= Less; break;
-        case u'@': marks |= At; break;
-        default: break;
-        }
+        const char16_t u = c.unicode();
+        marks |= u < 128 ? kTable[u] : 0;
     }
     return marks;
+}
+
+// Whether the text, upper-cased, contains `upperNeedle` (upper case ASCII). Plain ASCII
+// text is compared in place; other text is upper-cased first.
+bool hasUpper(QStringView text, QStringView upperNeedle, QString &scratch)
+{
+    const qsizetype size = upperNeedle.size();
+    const char16_t *hay = text.utf16();
+    const char16_t *word = upperNeedle.utf16();
+    char16_t any = 0;
+    for (const QChar c : text)
+        any |= c.unicode();
+    if (any >= 0x80) {
+        scratch = text.toString().toUpper();
+        return has(scratch, upperNeedle);
+    }
+    const auto upper = [](char16_t c) { return char16_t(c - (char16_t(c - u'a') < 26 ? 32 : 0)); };
+    for (qsizetype at = 0; at + size <= text.size(); ++at) {
+        qsizetype i = 0;
+        while (i < size && upper(hay[at + i]) == word[i])
+            ++i;
+        if (i == size)
+            return true;
+    }
+    return false;
 }
 
 bool upperStartsWith(QStringView text, QLatin1StringView upperPrefix)
@@ -267,12 +297,10 @@ void LinkClassifier::AddtoTree(QString link, QString text, const QString &slotAd
         return followUp(link, m_upperLink, text, true, MediaCatalogue::ExtensionKind::None,
                         slotAddress, slotLabel);
     }
-    {
-        upperInto(text, m_upperText);
-        if (has(m_upperText, u"PREVIEW")
-            && (has(m_upperText, u"PREVIEWPREVIEW") || has(m_upperText, u"SONGPREVIEW")))
-            text = u"Preview"_s;
-    }
+    if (hasUpper(text, u"PREVIEW", m_upperText)
+        && (hasUpper(text, u"PREVIEWPREVIEW", m_upperText)
+            || hasUpper(text, u"SONGPREVIEW", m_upperText)))
+        text = u"Preview"_s;
 
     // Usenet postings found by the maker's index.
     if (m_options.nntpLinks && has(link, u"nntp://") && !m_texts.anyEquals(text)) {
@@ -324,8 +352,11 @@ void LinkClassifier::AddtoTree(QString link, QString text, const QString &slotAd
     if (!wanted)
         return followUp(link, upperLink, text, false, kind.kind, slotAddress, slotLabel);
 
-    if (linkMarks & Percent)
+    bool linkChanged = false;
+    if (linkMarks & Percent) {
         link = ConvertHexCodes(link);
+        linkChanged = true;
+    }
     if (textMarks & Percent)
         text = ConvertHexCodes(text);
     if (link.startsWith(u'/')) {
@@ -333,8 +364,10 @@ void LinkClassifier::AddtoTree(QString link, QString text, const QString &slotAd
         if (base.endsWith(u'.'))
             base.chop(1);
         link = base + u'/' + link.mid(1);
+        linkChanged = true;
     }
-    upperInto(link, upperLink);
+    if (linkChanged)
+        upperInto(link, upperLink);
     const Schemes schemes = schemesIn(upperLink);
     if (!((schemes.ftp && m_options.ftpLinks) || (schemes.http && m_options.httpLinks)))
         return;

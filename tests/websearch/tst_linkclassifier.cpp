@@ -149,6 +149,11 @@ void tst_LinkClassifier::AddtoTree_data()
         << "song" << "MP3 Files" << "H" << page
         << QStringList {"http://h/song.mp3", "songpreview now"}
         << QStringList {"Preview|http://h/song.mp3|0"} << QStringList {none} << nothing << nothing;
+    // The long s upper-cases to S: the test upper-cases the text, it does not fold case.
+    QTest::newRow("preview found in an upper-cased non-ASCII text")
+        << "song" << "MP3 Files" << "H" << page
+        << QStringList {"http://h/song.mp3", u"\u017FONGPREVIEW"_qs}
+        << QStringList {"Preview|http://h/song.mp3|0"} << QStringList {none} << nothing << nothing;
     QTest::newRow("BUYCD and ftp://:@: are dropped")
         << "song" << "MP3 Files" << "HF" << page
         << QStringList {"http://h/buycd/song.mp3", "a", "ftp://:@:21/song.mp3", "b"} << nothing
