@@ -343,6 +343,18 @@ double heapInUseMiB()
     return double(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
 }
 
+// The page arriving in pieces of kPiece bytes, each scanned at once, as a slot does it.
+template<typename Found>
+void feed(const QByteArray &bytes, Found &&found)
+{
+    LinkScanner scanner;
+    const QByteArrayView page(bytes);
+    for (qsizetype at = 0; at < page.size(); at += kPiece) {
+        scanner.append(page.sliced(at, std::min(kPiece, page.size() - at)));
+        scanner.scan(found, [] { return false; });
+    }
+}
+
 // One search over the page: fresh lists and classifier, the page arriving in pieces.
 double classifyRun(const QByteArray &bytes, Counts &counts)
 {
@@ -362,21 +374,13 @@ double classifyRun(const QByteArray &bytes, Counts &counts)
     lstTree.setRedraw(true); // a file search shows its results as they come
 
     const double heapBefore = heapInUseMiB();
-    LinkScanner scanner;
-    scanner.reset();
     qint64 anchors = 0;
     QElapsedTimer clock;
     clock.start();
-    const QByteArrayView page(bytes);
-    for (qsizetype at = 0; at < page.size(); at += kPiece) {
-        scanner.append(page.sliced(at, std::min(kPiece, page.size() - at)));
-        scanner.scan(
-            [&](QString link, QString text) {
-                ++anchors;
-                classifier.AddtoTree(std::move(link), std::move(text), kPageAddress, kEngineLabel);
-            },
-            [] { return false; });
-    }
+    feed(bytes, [&](QString link, QString text) {
+        ++anchors;
+        classifier.AddtoTree(std::move(link), std::move(text), kPageAddress, kEngineLabel);
+    });
     const double seconds = clock.nsecsElapsed() / 1e9;
     counts = {anchors, lstTree.count(), lstHTML.count(), lstTemp.count(), lstVisited.count(),
         heapInUseMiB() - heapBefore};
@@ -387,22 +391,14 @@ double classifyRun(const QByteArray &bytes, Counts &counts)
 // included.
 double scanRun(const QByteArray &bytes, qint64 &anchors, qint64 &characters)
 {
-    LinkScanner scanner;
-    scanner.reset();
     anchors = 0;
     characters = 0;
     QElapsedTimer clock;
     clock.start();
-    const QByteArrayView page(bytes);
-    for (qsizetype at = 0; at < page.size(); at += kPiece) {
-        scanner.append(page.sliced(at, std::min(kPiece, page.size() - at)));
-        scanner.scan(
-            [&](QString link, QString text) {
-                ++anchors;
-                characters += link.size() + text.size();
-            },
-            [] { return false; });
-    }
+    feed(bytes, [&](QString link, QString text) {
+        ++anchors;
+        characters += link.size() + text.size();
+    });
     return clock.nsecsElapsed() / 1e9;
 }
 

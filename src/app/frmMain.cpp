@@ -3,7 +3,6 @@
 #include "app/MainLayout.h"
 #include "app/ModeTable.h"
 #include "app/Settings.h"
-#include "app/ModeTable.h"
 #include "catalogue/ResultList.h"
 #include "components/HttpClient.h"
 #include "components/ItemList.h"
@@ -366,8 +365,7 @@ bool frmMain::debugWindowMarked() const
 
 void frmMain::showDebugText(const QString &text)
 {
-    if (m_mnuDebug->isChecked())
-        m_debugWindow->showText(text);
+    m_debugWindow->showText(text);
 }
 
 // Start-up steps
@@ -454,8 +452,3 @@ ItemList &frmMain::lstFiles() const { return *m_lstFiles; }
 HttpClient &frmMain::pageSlot(int slot) const { return *m_http1.at(slot); }
 HttpClient &frmMain::HTTPM() const { return *m_httpm; }
 QTimer &frmMain::TimerH() const { return *m_timerH; }
-
-QString frmMain::fileType() const
-{
-    return m_comboFT->currentText();
-}

@@ -122,9 +122,6 @@ public:
     // The page-fetch scheduling timer; Stop turns it off.
     QTimer &TimerH() const;
 
-    // What the search reads: the file-type list.
-    QString fileType() const;
-
     // Copies the group list into the keyword box, sorted, and shows its first entry.
     void fillGroupCombo();
 

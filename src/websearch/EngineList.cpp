@@ -1,12 +1,12 @@
 #include "websearch/EngineList.h"
 
 #include "components/Prompts.h"
+#include "components/Utf8Text.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QStringDecoder>
 
 #include <algorithm>
 #include <optional>
@@ -29,18 +29,6 @@ qint32 readNumber(QByteArrayView field)
     bool ok = false;
     const int value = field.trimmed().toInt(&ok);
     return ok ? value : 0;
-}
-
-// Nothing when the bytes are not valid UTF-8. Stateless: a sequence cut off at the end is
-// an error, not something to wait for; an initial BOM stays in the text.
-std::optional<QString> fromUtf8(QByteArrayView bytes)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8,
-        QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-    QString text = decoder.decode(bytes);
-    if (decoder.hasError())
-        return std::nullopt;
-    return text;
 }
 
 } // namespace
@@ -68,8 +56,8 @@ EngineRecord EngineList::parseLine(QByteArrayView line)
         record.Selected = rest.front() - '0';
 
     // The whole line is UTF-8 or, from an old single-byte file, Latin-1; never a mix.
-    std::optional<QString> utf8Name = fromUtf8(name);
-    std::optional<QString> utf8Address = fromUtf8(address);
+    std::optional<QString> utf8Name = Utf8Text::decode(name);
+    std::optional<QString> utf8Address = Utf8Text::decode(address);
     if (utf8Name && utf8Address) {
         record.Name = std::move(*utf8Name);
         record.Address = std::move(*utf8Address);

@@ -114,8 +114,7 @@ unsigned FileLinkIndex::mediaExtensionLengths(QStringView text, qsizetype dot)
 void FileLinkIndex::clear()
 {
     m_addresses.clear();
-    m_buckets.clear();
-    m_postings.clear();
+    m_names.clear();
 }
 
 void FileLinkIndex::add(const QString &address)
@@ -129,9 +128,7 @@ void FileLinkIndex::add(const QString &address)
             const qsizetype end = dot + 1 + n;
             if (!(lengths & (1u << n)) || text.first(end).lastIndexOf(u'/') < 0)
                 continue;
-            Bucket &bucket = m_buckets[nameHash(text, end)];
-            m_postings.push_back({id, bucket.head});
-            bucket.head = int(m_postings.size() - 1);
+            m_names.add(nameHash(text, end), id);
         }
     }
 }
@@ -150,12 +147,7 @@ bool FileLinkIndex::anyContains(const QString &link) const
         }
         return false;
     }
-    const auto bucket = m_buckets.constFind(nameHash(text, text.size()));
-    if (bucket == m_buckets.cend())
-        return false;
-    for (int p = bucket->head; p >= 0; p = m_postings[size_t(p)].next) {
-        if (m_addresses[size_t(m_postings[size_t(p)].address)].contains(link))
-            return true;
-    }
-    return false;
+    return m_names.any(nameHash(text, text.size()), [&](int id) {
+        return m_addresses[size_t(id)].contains(link);
+    });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QHash>
+#include "websearch/HashPostings.h"
+
 #include <QString>
 
 #include <vector>
@@ -27,17 +28,6 @@ public:
     static unsigned mediaExtensionLengths(QStringView text, qsizetype dot);
 
 private:
-    struct Bucket
-    {
-        int head = -1;
-    };
-    struct Posting
-    {
-        int address;
-        int next;
-    };
-
     std::vector<QString> m_addresses;
-    QHash<size_t, Bucket> m_buckets;
-    std::vector<Posting> m_postings;
+    HashPostings m_names;
 };

@@ -44,7 +44,6 @@ public:
 
     // A new search: the lists have been emptied by the caller.
     void begin(const SearchOptions &options);
-    const SearchOptions &options() const { return m_options; }
     SearchProgress &progress() { return m_progress; }
 
     // `link` and `text` come from one anchor of the page at `slotAddress`, fetched for

@@ -1,6 +1,6 @@
 #include "websearch/LinkScanner.h"
 
-#include <QStringDecoder>
+#include "components/Utf8Text.h"
 
 #include <cstring>
 
@@ -48,23 +48,6 @@ qsizetype findByte(const char *data, qsizetype size, qsizetype at, char byte)
 qsizetype needleLength(int needle)
 {
     return needle == 0 || needle == 3 ? 4 : 1;
-}
-
-bool isAscii(QByteArrayView bytes)
-{
-    // Eight bytes at a time: anchors are short, but there are many of them.
-    const char *data = bytes.data();
-    const qsizetype size = bytes.size();
-    quint64 any = 0;
-    qsizetype i = 0;
-    for (; i + 8 <= size; i += 8) {
-        quint64 word;
-        std::memcpy(&word, data + i, 8);
-        any |= word;
-    }
-    for (; i < size; ++i)
-        any |= static_cast<unsigned char>(data[i]);
-    return (any & 0x8080808080808080ull) == 0;
 }
 
 } // namespace
@@ -155,11 +138,11 @@ void LinkScanner::emitAnchor(const Anchor &anchor, QString &link, QString &text)
         ++first;
     while (last > first && (data[last - 1] == '"' || data[last - 1] == '\''))
         --last;
-    link = decode(QByteArrayView(data + first, last - first));
+    link = Utf8Text::decodeOrLatin1(QByteArrayView(data + first, last - first));
 
     const qsizetype textStart = anchor.linkEnd + 1;
     const qsizetype textSize = std::min(anchor.textEnd - textStart, kMaxText);
-    text = decode(QByteArrayView(data + textStart, textSize));
+    text = Utf8Text::decodeOrLatin1(QByteArrayView(data + textStart, textSize));
     if (text.size() == 1)
         text.clear();
 }
@@ -182,15 +165,4 @@ void LinkScanner::compact()
         f.hit = f.hit >= 0 ? f.hit - shift : -1;
         f.searched -= shift;
     }
-}
-
-QString LinkScanner::decode(QByteArrayView bytes)
-{
-    if (isAscii(bytes))
-        return QString::fromLatin1(bytes);
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8.decode(bytes);
-    if (utf8.hasError())
-        return QString::fromLatin1(bytes);
-    return text;
 }

@@ -48,8 +48,6 @@ public:
     // The unscanned text: what the next pieces continue.
     QByteArrayView unscanned() const { return QByteArrayView(m_buffer).sliced(m_pos); }
 
-    static QString decode(QByteArrayView bytes);
-
 private:
     // One text being looked for, with what is known of where it next occurs.
     struct Finder

@@ -5,6 +5,7 @@
 #include "components/HttpClient.h"
 #include "components/ItemList.h"
 #include "components/TransferClient.h"
+#include "components/Utf8Text.h"
 #include "components/waitWhile.h"
 #include "websearch/EngineList.h"
 
@@ -49,7 +50,7 @@ SearchController::SearchController(Parts parts, QObject *parent)
     m_debugTimer.setInterval(100);
     connect(&m_debugTimer, &QTimer::timeout, this, [this] {
         if (m_debugSlot >= 0 && m_parts.shell.debugWindowMarked())
-            m_parts.shell.showDebugText(LinkScanner::decode(m_slots[m_debugSlot].page));
+            m_parts.shell.showDebugText(Utf8Text::decodeOrLatin1(m_slots[m_debugSlot].page));
     });
 }
 
@@ -68,27 +69,6 @@ void SearchController::setVerifier(std::function<void()> verifier)
 void SearchController::setDownloadingQuery(std::function<bool()> downloading)
 {
     m_downloading = std::move(downloading);
-}
-
-QString SearchController::slotAddress(int slot) const
-{
-    return slot >= 0 && slot < m_slots.size() ? m_slots[slot].address : QString();
-}
-
-QString SearchController::slotLabel(int slot) const
-{
-    return slot >= 0 && slot < m_slots.size() ? m_slots[slot].label : QString();
-}
-
-QByteArray SearchController::slotBuffer(int slot) const
-{
-    return slot >= 0 && slot < m_slots.size() ? m_slots[slot].scanner.unscanned().toByteArray()
-                                              : QByteArray();
-}
-
-int SearchController::slotError(int slot) const
-{
-    return slot >= 0 && slot < m_slots.size() ? m_slots[slot].error : 0;
 }
 
 int SearchController::connectionCount() const
@@ -115,7 +95,6 @@ void SearchController::StartSearch()
         return;
     }
     const quint64 generation = ++m_generation;
-    m_running = true;
 
     m_queue.clear();
     m_parts.lstTree.clear();
@@ -200,9 +179,7 @@ void SearchController::StartSearch()
     if (m_parts.lstTree.count() > 0)
         shell.focusFirstResult();
     shell.searchRunning = false;
-    m_running = false;
     showCaption();
-    Q_EMIT searchEnded();
 }
 
 QString SearchController::BuildServerQuery(SearchQuery::Kind kind)
@@ -268,7 +245,6 @@ void SearchController::stop()
     if (m_transferSlot >= 0) {
         m_transfer->cancel();
         m_transferSlot = -1;
-        m_transferScanning = false;
     }
 }
 
@@ -350,9 +326,10 @@ void SearchController::onDocument(int slot, HttpDocument *document)
                                       + u" Bytes"_s);
         const QByteArray piece = document->data();
         state.scanner.append(piece);
-        state.page.append(piece);
-        if (m_parts.shell.debugWindowMarked())
+        if (m_parts.shell.debugWindowMarked()) {
+            state.page.append(piece);
             scheduleDebugText(slot);
+        }
         ScanLinks(slot);
         break;
     }
@@ -455,7 +432,6 @@ void SearchController::fetchThroughTransfer(int slot)
     m_parts.timerH.stop();
     m_transferSlot = slot;
     m_transferGeneration = m_generation;
-    m_transferScanning = false;
     m_transfer->setProtocol(TransferClient::Protocol::Http);
     m_transfer->openUrl(m_slots[slot].address);
 }
@@ -501,10 +477,10 @@ void SearchController::transferEnded()
         page.append(chunk.toLatin1());
     }
     state.scanner.append(page);
-    state.page = page;
-    if (m_parts.shell.debugWindowMarked())
+    if (m_parts.shell.debugWindowMarked()) {
+        state.page = page;
         scheduleDebugText(m_transferSlot);
-    m_transferScanning = true;
+    }
     m_parts.shell.setStatus(u"Looking.. "_s + state.label);
     scanTransferPage();
 }
@@ -512,11 +488,12 @@ void SearchController::transferEnded()
 void SearchController::scanTransferPage()
 {
     Shell &shell = m_parts.shell;
-    if (m_transferSlot < 0 || !m_transferScanning)
+    // The page is scanned once it is all in; a slice queued for an earlier page finds the
+    // next one still coming, or no page at all.
+    if (m_transferSlot < 0 || m_transfer->stillExecuting())
         return;
     if (shell.cancelFlag || m_transferGeneration != m_generation) {
         m_transferSlot = -1;
-        m_transferScanning = false;
         return;
     }
     Slot &state = m_slots[m_transferSlot];
@@ -534,7 +511,6 @@ void SearchController::scanTransferPage()
         return;
     }
     m_transferSlot = -1;
-    m_transferScanning = false;
     if (!shell.cancelFlag)
         m_parts.timerH.start();
 }

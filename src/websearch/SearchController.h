@@ -57,7 +57,6 @@ public:
     ~SearchController() override;
 
     void setSearchServerHost(const QString &host) { m_serverHost = host; }
-    QString searchServerHost() const { return m_serverHost; }
     // The Usenet mode hands its group to the message loader.
     void setUsenetLoader(std::function<void(const QString &group)> loader);
     // Runs after a file search with results when "Auto Verify after Search" is on.
@@ -72,19 +71,7 @@ public:
     // Stop was pressed: ends the alternative transfer (the window ends the rest).
     void stop();
 
-    bool running() const { return m_running; }
-    bool done() const { return m_done; }
-    LinkClassifier &classifier() { return *m_classifier; }
     TransferClient &transfer() const { return *m_transfer; }
-    // The per-slot values other parts and tests look at.
-    QString slotAddress(int slot) const;
-    QString slotLabel(int slot) const;
-    QByteArray slotBuffer(int slot) const;
-    int slotError(int slot) const;
-
-Q_SIGNALS:
-    // Emitted at the end of StartSearch, cancelled or not.
-    void searchEnded();
 
 private:
     struct Slot
@@ -92,7 +79,9 @@ private:
         QString address;
         QString label;
         LinkScanner scanner;
-        QByteArray page; // everything received of the current page, for the debug window
+        // What the debug window shows: the current page as received while the window's menu
+        // item is marked (a copy of every page only when someone looks).
+        QByteArray page;
         int error = 0;
         bool errorRaised = false;
     };
@@ -130,11 +119,9 @@ private:
     QTimer m_debugTimer;
     int m_debugSlot = -1;
 
-    bool m_running = false;
     bool m_done = false;
     // Every search gets a new number; work left over from an earlier one sees it changed.
     quint64 m_generation = 0;
     int m_transferSlot = -1; // the slot whose page the transfer component fetches
     quint64 m_transferGeneration = 0;
-    bool m_transferScanning = false;
 };

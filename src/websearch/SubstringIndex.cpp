@@ -13,8 +13,7 @@ void SubstringIndex::clear()
 {
     m_texts.clear();
     m_exact.clear();
-    m_buckets.clear();
-    m_postings.clear();
+    m_windows.clear();
     m_indexed = 0;
     m_hashed = 0;
 }
@@ -39,33 +38,16 @@ bool SubstringIndex::anyEquals(const QString &text)
 void SubstringIndex::indexWindows(int id)
 {
     const QString &text = m_texts[size_t(id)];
-    for (qsizetype at = 0; at + kWindow <= text.size(); at += kStride) {
-        Bucket &bucket = m_buckets[windowHash(text.constData() + at)];
-        m_postings.push_back({id, bucket.head});
-        bucket.head = int(m_postings.size() - 1);
-        ++bucket.count;
-    }
-}
-
-int SubstringIndex::candidates(size_t hash) const
-{
-    const auto it = m_buckets.constFind(hash);
-    return it == m_buckets.cend() ? 0 : it->count;
+    for (qsizetype at = 0; at + kWindow <= text.size(); at += kStride)
+        m_windows.add(windowHash(text.constData() + at), id);
 }
 
 bool SubstringIndex::groupContains(const QString &needle, qsizetype first) const
 {
+    const auto holdsNeedle = [&](int id) { return m_texts[size_t(id)].contains(needle); };
     for (qsizetype at = first; at < first + kStride; ++at) {
-        const auto bucket = m_buckets.constFind(windowHash(needle.constData() + at));
-        if (bucket == m_buckets.cend())
-            continue;
-        int lastText = -1;
-        for (int p = bucket->head; p >= 0; p = m_postings[size_t(p)].next) {
-            const int text = m_postings[size_t(p)].text;
-            if (text != lastText && m_texts[size_t(text)].contains(needle))
-                return true;
-            lastText = text;
-        }
+        if (m_windows.any(windowHash(needle.constData() + at), holdsNeedle))
+            return true;
     }
     return false;
 }
@@ -92,7 +74,7 @@ bool SubstringIndex::anyContains(const QString &needle)
     const auto groupCount = [&](qsizetype first) {
         int total = 0;
         for (qsizetype at = first; at < first + kStride; ++at)
-            total += candidates(windowHash(needle.constData() + at));
+            total += m_windows.count(windowHash(needle.constData() + at));
         return total;
     };
     qsizetype best = lastGroup;

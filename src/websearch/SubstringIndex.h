@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QHash>
+#include "websearch/HashPostings.h"
+
 #include <QSet>
 #include <QString>
 
@@ -40,26 +41,13 @@ public:
     bool anyEquals(const QString &text);
 
 private:
-    struct Bucket
-    {
-        int head = -1; // last posting of this hash
-        int count = 0;
-    };
-    struct Posting
-    {
-        int text;
-        int next; // previous posting of the same hash, -1 at the end
-    };
-
     void indexWindows(int id);
     void hashTexts();
-    int candidates(size_t hash) const;
     bool groupContains(const QString &needle, qsizetype first) const;
 
     std::vector<QString> m_texts;
     QSet<QString> m_exact;
-    QHash<size_t, Bucket> m_buckets;
-    std::vector<Posting> m_postings;
+    HashPostings m_windows;
     int m_indexed = 0; // texts whose windows are in the index
     int m_hashed = 0;  // texts in m_exact
 };

@@ -1,3 +1,4 @@
+#include "components/Utf8Text.h"
 #include "websearch/LinkScanner.h"
 
 #include <QTest>
@@ -180,7 +181,7 @@ void tst_LinkScanner::decoding_data()
 void tst_LinkScanner::decoding()
 {
     QFETCH(QByteArray, bytes);
-    QTEST(LinkScanner::decode(bytes), "text");
+    QTEST(Utf8Text::decodeOrLatin1(bytes), "text");
 }
 
 // Pages no server should send: each is scanned in 4 KB pieces to its end without a
