@@ -54,6 +54,7 @@ class Handler(http.server.SimpleHTTPRequestHandler):
     /status/CODE        answers CODE with a small HTML page
     /drip?size=&chunk=&interval=   Content-Length size, then chunk bytes every interval ms
     /slow/PATH?chunk=&interval=    the file PATH under the root, chunk bytes every interval ms
+    /cut?size=&after=   Content-Length size, then only the first `after` bytes and a hang-up
     any missing file    404 with an HTML page holding "404 Object Not Found"
     """
 
@@ -79,6 +80,8 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             return self.drip(query)
         if path.startswith("/slow/"):
             return self.slow(path[len("/slow/"):], query)
+        if path == "/cut":
+            return self.cut(query)
         return super().do_GET()
 
     def send_small(self, code, message, body, headers):
@@ -104,6 +107,18 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             sent += take
             if sent < size:
                 time.sleep(interval)
+
+    def cut(self, query):
+        size = int(query.get("size", ["1000"])[0])
+        after = min(size, int(query.get("after", ["100"])[0]))
+        self.send_response(200)
+        self.send_header("Content-Type", "application/octet-stream")
+        self.send_header("Content-Length", str(size))
+        self.end_headers()
+        self.wfile.write(bytes((65 + i % 26) for i in range(after)))
+        self.wfile.flush()
+        # The server hangs up with the body unfinished, as a dropped connection would.
+        self.close_connection = True
 
     def slow(self, relative, query):
         full = os.path.realpath(os.path.join(self.directory, urllib.parse.unquote(relative)))

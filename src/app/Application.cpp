@@ -6,7 +6,11 @@
 #include "app/frmMain.h"
 #include "components/HttpClient.h"
 #include "components/ItemList.h"
+#include "components/MimeRegistry.h"
 #include "components/SettingsStore.h"
+#include "download/DownloadController.h"
+#include "download/SavedLists.h"
+#include "download/TargetOpener.h"
 #include "ui/QtPrompts.h"
 #include "ui/frmEmail.h"
 #include "ui/frmSplash.h"
@@ -46,7 +50,11 @@ Application::Application(AppConfig config, QObject *parent)
     }
 }
 
-Application::~Application() = default;
+Application::~Application()
+{
+    if (m_main)
+        m_main->setDispatcher(nullptr);
+}
 
 frmMain *Application::mainWindow() const
 {
@@ -118,6 +126,8 @@ bool Application::start()
         end(0);
     });
     buildSearch();
+    buildSavedLists();
+    buildDownloads();
 
     {
         frmSplash splash([this] { splashSteps(); }, m_config.splashDelayMs);
@@ -153,6 +163,36 @@ void Application::buildSearch()
     m_search->setDownloadingQuery([this] { return m_main->downloading(); });
     connect(&window, &frmMain::searchRequested, m_search.get(), &SearchController::StartSearch);
     connect(&window, &frmMain::stopped, m_search.get(), &SearchController::stop);
+}
+
+void Application::buildSavedLists()
+{
+    frmMain &window = *m_main;
+    m_mimeRegistry = std::make_unique<MimeRegistry>();
+    m_opener = std::make_unique<TargetOpener>(window, *m_live, *m_mimeRegistry);
+    m_savedLists = std::make_unique<SavedLists>(SavedLists::Parts {
+        window, window.lstFiles(), window.lstSites(), *m_live, *m_opener, savedSitesFile()});
+    SavedLists *lists = m_savedLists.get();
+    connect(&window, &frmMain::downloadedFileOpenRequested, lists, &SavedLists::openFile);
+    connect(&window, &frmMain::downloadedFilesDeleteRequested, lists, &SavedLists::deleteFiles);
+    connect(&window, &frmMain::savedSiteOpenRequested, lists, &SavedLists::openSite);
+    connect(&window, &frmMain::savedSitesDeleteRequested, lists, &SavedLists::deleteSites);
+    connect(&window, &frmMain::saveSitesRequested, lists, &SavedLists::saveVerifiedSites);
+}
+
+void Application::buildDownloads()
+{
+    frmMain &window = *m_main;
+    m_downloads = std::make_unique<DownloadController>(window, *m_live, window.lstTree(),
+        window.lstFiles(), window.lstSites(), window.FTP1(), window.HTTPM());
+    m_downloads->setOpener([this](const QString &target) { m_opener->OpenTarget(target); });
+    window.setDispatcher(m_downloads.get());
+    DownloadController *downloads = m_downloads.get();
+    connect(&window, &frmMain::downloadSelectedRequested, downloads,
+        &DownloadController::downloadSelected);
+    connect(&window, &frmMain::downloadAllRequested, downloads, &DownloadController::downloadAll);
+    connect(&window, &frmMain::downloadSaveAsRequested, downloads,
+        &DownloadController::downloadSaveAs);
 }
 
 void Application::splashSteps()
@@ -195,6 +235,7 @@ void Application::initialise()
     EngineList::installDefault(paths.installFolder());
     m_engines->LoadEngines(*m_prompts);
     m_main->fillTypeList();
+    m_main->loadTypeIcons();
     if (QFile::exists(groupListFile()))
         m_main->lstGroups().loadFromFile(groupListFile());
     m_main->placeFromSettings();

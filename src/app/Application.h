@@ -7,8 +7,12 @@
 
 #include <memory>
 
+class DownloadController;
 class EngineList;
+class MimeRegistry;
+class SavedLists;
 class SearchController;
+class TargetOpener;
 class frmMain;
 class Prompts;
 class QLockFile;
@@ -63,6 +67,8 @@ Q_SIGNALS:
 private:
     bool acquireInstanceLock();
     void buildSearch();
+    void buildSavedLists();
+    void buildDownloads();
     void splashSteps();
     void offerProductUpdates();
     void initialise();
@@ -78,6 +84,10 @@ private:
     std::unique_ptr<EngineList> m_engines;
     std::unique_ptr<frmMain> m_main;
     std::unique_ptr<SearchController> m_search; // uses the window's parts: goes first
+    std::unique_ptr<MimeRegistry> m_mimeRegistry;
+    std::unique_ptr<TargetOpener> m_opener;
+    std::unique_ptr<SavedLists> m_savedLists; // uses the window's lists and the opener
+    std::unique_ptr<DownloadController> m_downloads; // the window's dispatcher
     QPixmap m_splashPicture;
     QString m_searchServerHost;
     bool m_ended = false;

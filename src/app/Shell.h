@@ -44,6 +44,13 @@ public:
     virtual bool debugWindowMarked() const = 0;
     virtual void showDebugText(const QString &text) = 0;
 
+    // What a download run locks: the download and edit menus, the keyword box and the
+    // tool bar's Download button.
+    virtual void setDownloadControlsEnabled(bool enabled) = 0;
+    // Captions of the frames around the downloaded-files and saved-sites lists.
+    virtual void setFilesCaption(const QString &text) = 0;
+    virtual void setSitesCaption(const QString &text) = 0;
+
     // Stop sets it; every long operation clears it when it begins and every loop of
     // those operations ends when it finds it set.
     bool cancelFlag = false;

@@ -10,10 +10,20 @@ void WorkingFolders::prepareTempFolder(const AppPaths &paths)
     QDir temp(paths.tempFolder());
     if (!temp.exists() && !QDir().mkpath(paths.tempFolder()))
         return;
-    const QFileInfoList files = temp.entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
+    // Plain files only: hidden (dot) files and special files (pipes, sockets, devices)
+    // are not the program's leftovers.
+    const QFileInfoList files = temp.entryInfoList(QDir::Files);
     for (const QFileInfo &file : files) {
-        if (file.size() == 0 && !file.isSymLink())
-            QFile::remove(file.absoluteFilePath());
+        if (file.isSymLink())
+            continue;
+        // Measured through an open file: one that cannot be opened is left alone.
+        QFile data(file.absoluteFilePath());
+        if (!data.open(QIODevice::ReadOnly))
+            continue;
+        const bool empty = data.size() == 0;
+        data.close();
+        if (empty)
+            data.remove();
     }
 }
 

@@ -7,7 +7,8 @@ class WorkingFolders
 {
 public:
     // Creates the Temp folder when missing and deletes its zero-length files (left by
-    // downloads that never received a byte). Other files in Temp are kept.
+    // downloads that never received a byte). Other files in Temp are kept, and so are
+    // hidden files, pipes, sockets, devices and files it cannot open.
     static void prepareTempFolder(const AppPaths &paths);
 
     // Deletes every "*.tmp", then every "*.~tmp" file in the install folder itself:

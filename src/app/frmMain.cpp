@@ -4,6 +4,7 @@
 #include "app/ModeTable.h"
 #include "app/Settings.h"
 #include "catalogue/ResultList.h"
+#include "components/FtpClient.h"
 #include "components/HttpClient.h"
 #include "components/ItemList.h"
 #include "ui/Artwork.h"
@@ -78,6 +79,7 @@ frmMain::frmMain(Prompts &prompts, SettingsStore &store, LiveSettings &live,
     buildControls();
     buildMenus();
     buildToolbar();
+    wireFileLists();
     setBusy(false);
     applyMode(Mode::Files);
     m_optS[0]->setChecked(true);
@@ -117,6 +119,8 @@ void frmMain::buildComponents()
     }
     m_httpm = new HttpClient(this);
     m_httpm->setObjectName(u"HTTPM"_s);
+    m_ftp1 = new FtpClient(0, this);
+    m_ftp1->setObjectName(u"FTP1"_s);
 
     m_timer1 = new QTimer(this);
     m_timer1->setObjectName(u"Timer1"_s);
@@ -358,6 +362,23 @@ void frmMain::setSearchMenusEnabled(bool enabled)
     m_mnuDownload->menuAction()->setEnabled(enabled && ModeTable::forMode(m_mode).downloadEnabled);
 }
 
+void frmMain::setDownloadControlsEnabled(bool enabled)
+{
+    setSearchMenusEnabled(enabled);
+    m_comboSearch->setEnabled(enabled);
+    m_tbDownload->setEnabled(enabled);
+}
+
+void frmMain::setFilesCaption(const QString &text)
+{
+    m_frameFiles->setTitle(text);
+}
+
+void frmMain::setSitesCaption(const QString &text)
+{
+    m_frameSites->setTitle(text);
+}
+
 bool frmMain::debugWindowMarked() const
 {
     return m_mnuDebug->isChecked();
@@ -425,6 +446,8 @@ void frmMain::cmdStop_Click()
     }
     if (m_httpm->connectionState() != kDisconnected)
         m_httpm->cancel();
+    if (m_ftp1->connectionStateText() != kDisconnected)
+        m_ftp1->quit();
     QCoreApplication::processEvents();
     cancelFlag = true;
     Q_EMIT stopped();
@@ -451,4 +474,5 @@ ItemList &frmMain::lstSites() const { return *m_lstSites; }
 ItemList &frmMain::lstFiles() const { return *m_lstFiles; }
 HttpClient &frmMain::pageSlot(int slot) const { return *m_http1.at(slot); }
 HttpClient &frmMain::HTTPM() const { return *m_httpm; }
+FtpClient &frmMain::FTP1() const { return *m_ftp1; }
 QTimer &frmMain::TimerH() const { return *m_timerH; }

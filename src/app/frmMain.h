@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ResultDispatcher.h"
 #include "app/Shell.h"
 #include "catalogue/MediaCatalogue.h"
 
@@ -9,6 +10,7 @@
 #include <array>
 
 class AppPaths;
+class FtpClient;
 class HttpClient;
 class ItemList;
 class ItemListView;
@@ -31,22 +33,6 @@ class QToolBar;
 class SettingsStore;
 struct LiveSettings;
 
-// Where a result goes when the user double-clicks it or presses Enter. The download work
-// fills this in; until then the window has none and such a double-click does nothing
-// (not even the "Starting Browser" text: nothing would start).
-class ResultDispatcher
-{
-public:
-    virtual ~ResultDispatcher() = default;
-    // File mode: the result's tag (an http://, ftp:// or nntp:// link) and its row.
-    virtual void downloadResult(const QString &tag, int row) = 0;
-    // Usenet mode: the message key of the row.
-    virtual void downloadMessage(const QString &messageKey, int row) = 0;
-    // Websites and Top 100 modes: open the site (the row's tag) in the web browser.
-    virtual void openSite(const QString &address, int row) = 0;
-    // Whether a download run is in progress.
-    virtual bool downloading() const = 0;
-};
 
 // The main window: the program's only top-level window. It owns every long-lived object
 // (lists, network components, timers), keeps the control names as objectNames, and
@@ -88,9 +74,13 @@ public:
     void setSearchMenusEnabled(bool enabled) override;
     bool debugWindowMarked() const override;
     void showDebugText(const QString &text) override;
+    void setDownloadControlsEnabled(bool enabled) override;
+    void setFilesCaption(const QString &text) override;
+    void setSitesCaption(const QString &text) override;
 
     // Start-up steps the composition root runs, in its order.
     void fillTypeList();                 // the 24 entries of comboFT
+    void loadTypeIcons();                // the desktop's icon in each type picture slot
     void placeFromSettings();            // Top, Left, Width, Height of the live settings
     void applySettings();                // file type (TFT), NVT Only box; find flag kept
     void applyProxy();                   // live proxy into every HTTP component + options
@@ -118,6 +108,7 @@ public:
     ItemList &lstFiles() const;
     HttpClient &pageSlot(int slot) const;  // HTTP1(slot)
     HttpClient &HTTPM() const;
+    FtpClient &FTP1() const;
 
     // The page-fetch scheduling timer; Stop turns it off.
     QTimer &TimerH() const;
@@ -145,9 +136,22 @@ Q_SIGNALS:
     void stopped();
     // "&Download &Selected Items" from the tool bar, the menu or F2 in the result list.
     void downloadSelectedRequested();
+    // "D&ownload  ALL" and "Do&wnload (Save As)".
+    void downloadAllRequested();
+    void downloadSaveAsRequested();
     // The file-type list's selection changed (typeSelection()); the live option values
     // already follow it.
     void fileTypeChosen();
+    // The downloaded-files list: double-click or Enter opens the current file, Delete
+    // deletes the selected files.
+    void downloadedFileOpenRequested();
+    void downloadedFilesDeleteRequested();
+    // The saved-sites list: double-click or Enter opens the current site, Delete
+    // removes the selected entries.
+    void savedSiteOpenRequested();
+    void savedSitesDeleteRequested();
+    // Advanced > "S&ave Verified Sites".
+    void saveSitesRequested();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -183,6 +187,9 @@ private:
     void resultActivated();
     void resultKeyDown(int keyCode);
     void resultKeyPress(int character);
+
+    // Downloaded files and saved sites (frmMainFiles.cpp)
+    void wireFileLists();
 
     // Placement and layout (frmMainLayout.cpp)
     void keepPlaced();
@@ -243,6 +250,7 @@ private:
 
     std::array<HttpClient *, kPageSlots> m_http1 {};
     HttpClient *m_httpm = nullptr;
+    FtpClient *m_ftp1 = nullptr;
     QTimer *m_timer1 = nullptr;
     QTimer *m_timerH = nullptr;
 

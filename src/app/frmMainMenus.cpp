@@ -75,7 +75,10 @@ void frmMain::buildMenus()
     connect(exit, &QAction::triggered, this, &frmMain::exitRequested);
     connect(m_mnuDownloadSelected, &QAction::triggered, this,
             &frmMain::downloadSelectedRequested);
+    connect(downloadAll, &QAction::triggered, this, &frmMain::downloadAllRequested);
+    connect(downloadAs, &QAction::triggered, this, &frmMain::downloadSaveAsRequested);
     connect(about, &QAction::triggered, this, &frmMain::showAbout);
+    connect(saveSites, &QAction::triggered, this, &frmMain::saveSitesRequested);
 
     // Marking shows the debug window; unmarking leaves it open but stops its updates;
     // closing it removes the mark.
@@ -91,7 +94,7 @@ void frmMain::buildMenus()
     // The windows and work behind these commands are not part of the program yet; a
     // disabled item says so, where an enabled one would seem to ignore the click.
     for (QAction *action :
-         {setup, copy, find, findNext, downloadAll, downloadAs, saveSites, quickHelp, support})
+         {setup, copy, find, findNext, quickHelp, support})
         action->setEnabled(false);
 }
 

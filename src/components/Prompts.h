@@ -27,8 +27,8 @@ public:
     virtual std::optional<QString> input(const QString &title, const QString &prompt,
                                          const QString &defaultText = {}) = 0;
 
-    // A save-file dialog; empty when the user cancels. `filter` uses Qt's
-    // "Description (*.ext)" form.
+    // A save-file dialog; empty when the user cancels. `filter` is in Qt's
+    // "Description (*.ext)" form or in the program's "Description|*.ext" pairs.
     virtual QString saveFileName(const QString &title, const QString &startPath,
                                  const QString &filter) = 0;
 

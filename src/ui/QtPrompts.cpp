@@ -79,7 +79,24 @@ std::optional<QString> QtPrompts::input(const QString &title, const QString &pro
 QString QtPrompts::saveFileName(const QString &title, const QString &startPath,
                                 const QString &filter)
 {
-    return QFileDialog::getSaveFileName(m_parent, title, startPath, filter);
+    return QFileDialog::getSaveFileName(m_parent, title, startPath, qtFilter(filter));
+}
+
+QString QtPrompts::qtFilter(const QString &filter)
+{
+    // The program's filters come as "Description|pattern" pairs joined by "|"; Qt wants
+    // "Description (pattern)" entries joined by ";;".
+    if (!filter.contains(u'|'))
+        return filter;
+    const QStringList parts = filter.split(u'|');
+    QStringList entries;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        const QString &description = parts.at(i);
+        entries.append(description.contains(u'(')
+                ? description
+                : description + QStringLiteral(" (") + parts.at(i + 1) + u')');
+    }
+    return entries.join(QStringLiteral(";;"));
 }
 
 QString QtPrompts::folder(const QString &title, const QString &startPath)
@@ -90,5 +107,5 @@ QString QtPrompts::folder(const QString &title, const QString &startPath)
 QString QtPrompts::openFileName(const QString &title, const QString &startPath,
                                 const QString &filter)
 {
-    return QFileDialog::getOpenFileName(m_parent, title, startPath, filter);
+    return QFileDialog::getOpenFileName(m_parent, title, startPath, qtFilter(filter));
 }

@@ -22,6 +22,9 @@ public:
     QString openFileName(const QString &title, const QString &startPath,
                          const QString &filter) override;
 
+    // A "Description|pattern|…" filter in Qt's form; a Qt filter stays as it is.
+    static QString qtFilter(const QString &filter);
+
     // The caption a box without its own title shows.
     static QString defaultTitle();
 

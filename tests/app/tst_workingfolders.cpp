@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -28,6 +30,7 @@ private Q_SLOTS:
     void cleanUp_data();
     void cleanUp();
     void tempFolderIsCreated();
+    void pipeInTempStays();
 };
 
 void tst_WorkingFolders::cleanUp_data()
@@ -39,6 +42,7 @@ void tst_WorkingFolders::cleanUp_data()
     QTest::newRow("empty .tmp in Temp goes") << u"Temp/b.tmp"_s << QByteArray() << false;
     QTest::newRow("empty file of any name in Temp goes") << u"Temp/c.mp3"_s << QByteArray()
                                                          << false;
+    QTest::newRow("empty hidden file in Temp stays") << u"Temp/.keep"_s << QByteArray() << true;
     QTest::newRow(".tmp in the install folder goes") << u"d.tmp"_s << QByteArray("x") << false;
     QTest::newRow(".~tmp in the install folder goes") << u"alt.test_1.~tmp"_s << QByteArray("x")
                                                       << false;
@@ -68,6 +72,19 @@ void tst_WorkingFolders::tempFolderIsCreated()
     QVERIFY(!QDir(paths.tempFolder()).exists());
     WorkingFolders::prepareTempFolder(paths);
     QVERIFY(QDir(paths.tempFolder()).exists());
+}
+
+// A named pipe has no length either, but it is no file the program left behind (and
+// opening it to measure it would wait for a writer).
+void tst_WorkingFolders::pipeInTempStays()
+{
+    QTemporaryDir root;
+    const AppPaths paths(root.path());
+    QVERIFY(QDir().mkpath(paths.tempFolder()));
+    const QString pipe = paths.tempFolder() + u"/fifo.tmp"_s;
+    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    WorkingFolders::prepareTempFolder(paths);
+    QVERIFY(QFileInfo(pipe).exists());
 }
 
 QTEST_GUILESS_MAIN(tst_WorkingFolders)

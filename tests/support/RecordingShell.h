@@ -21,6 +21,7 @@ public:
         progressMinimum = minimum;
         progressMaximum = maximum;
         progressValue = value;
+        ++progressCalls;
     }
     void setBusy(bool b) override { busy = b; }
     bool isBusy() const override { return busy; }
@@ -44,20 +45,25 @@ public:
     void setSearchMenusEnabled(bool enabled) override { searchMenus = enabled; }
     bool debugWindowMarked() const override { return debugMarked; }
     void showDebugText(const QString &text) override { debugText = text; }
+    void setDownloadControlsEnabled(bool enabled) override { downloadControls = enabled; }
+    void setFilesCaption(const QString &text) override { filesCaption = text; }
+    void setSitesCaption(const QString &text) override { sitesCaption = text; }
 
     Mode currentMode = Mode::Files;
     QString keywords;
     QStringList history;
     QString fileType = QStringLiteral("*Audio Files");
-    QString status, detail, caption, debugText;
+    QString status, detail, caption, debugText, filesCaption, sitesCaption;
     QStringList statusHistory;
     qint64 progressMinimum = 0, progressMaximum = 0, progressValue = 0;
+    int progressCalls = 0;
     bool busy = false;
     bool resultsEnabled = true;
     bool usenetDisplay = false;
     bool busyPointer = false;
     bool searchMenus = true;
     bool debugMarked = false;
+    bool downloadControls = true;
     int focusedFirst = 0;
     ScriptedPrompts scripted;
 };

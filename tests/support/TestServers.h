@@ -6,7 +6,10 @@
 
 // The local servers started by scripts/test-servers, as listed in its servers.env
 // (KEY=VALUE lines: HTTP_PORT, HTTP_URL, HTTP_ROOT, HTTPS_PORT, SOCKS_PORT, SILENT_PORT,
-// BLACKHOLE_PORT, REFUSED_PORT, SERVERS_DIR).
+// BLACKHOLE_PORT, REFUSED_PORT, SERVERS_DIR; and, when the script runs as root, the vsftpd
+// servers FTP_PORT (anonymous and the local user FTP_USER / FTP_PASSWORD), FTP_BUSY_PORT
+// (max_clients=1), FTP_NAT_PORT (PASV announces 127.0.0.2) and FTP_ROOT, the folder all
+// three serve).
 //
 // A test that needs the servers must fail, not skip, when they are missing:
 //     const TestServers servers = TestServers::fromEnvironment({"HTTP_PORT"});

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QString>
+
+// The text rules of a download: how an FTP or HTTP link splits into the parts the
+// transfer needs, which local name the file gets, and the texts shown for an outcome.
+// Pure functions over strings; positions written "character N" in the comments count
+// from 1, as the links are read from the start ("ftp://" is characters 1 to 6).
+namespace LinkParts {
+
+// The longest local file name, in bytes of UTF-8 (the limit of common Linux file systems).
+inline constexpr qsizetype kMaxLocalNameBytes = 255;
+// The name a file gets when nothing usable is left of the name the link offers.
+inline const QString kFallbackName = QStringLiteral("download");
+
+// ---- FTP links: "ftp://" [user [":" password] "@"] host [":" port] path ----
+
+// The text after the link's last "/" (empty when it ends in "/"); the whole link when it
+// has no "/".
+QString UrlFileName(const QString &link);
+
+// From character 7 on, cut before the first "/" (or, when there is none, before the first
+// "\"); then the text after the first "@", then the text before the first ":".
+QString UrlHost(const QString &link);
+
+// The folder of the file with "/" at both ends: "ftp://h/pub/music/a.mp3" gives
+// "/pub/music/". A link with fewer than four "/" gives "/"; a trailing "//" loses one "/".
+QString UrlRemoteDir(const QString &link);
+
+// Fills the login of a link. port starts at -1, userName at "anonymous", password keeps
+// the value passed in (the e-mail address). When the link holds "@", the text from
+// character 7 up to the first "@" is the user information: user name before its first
+// ":", password after it, both lower-cased; without ":" it is all user name. The host part
+// (after the user information, before the first "/") gives the port after its first ":":
+// the leading digits as a number, kept when 0..65535. No digits, or a value out of that
+// range, leaves -1 (the caller then uses port 21). Port 0 is kept: the connection fails
+// visibly instead of silently going to another port.
+void UrlLogin(const QString &link, int &port, QString &userName, QString &password);
+
+// ---- HTTP file names ----
+
+// The last segment of an HTTP link or of a Save-As path: everything up to the last "/"
+// goes, then everything up to the last "\". A query string stays part of the name
+// ("get.php?id=3"); a link ending in "/" gives an empty name.
+QString httpFileName(const QString &linkOrTarget);
+
+// The next name to try when a file of this name exists. The name splits at its last "."
+// (a name without a dot has no extension, so the number goes at its end). A name holding
+// "_copy" gets the number after its first "_copy" (up to the next ".", 0 unless all
+// digits) plus one: "x_copy4.mp3" gives "x_copy5.mp3", "_copyZ.mp3" gives "_copy1.mp3".
+// Any other name gets "_copy1" before the extension: "a.mp3" gives "a_copy1.mp3". The
+// text before "_copy" is shortened when needed so a name within kMaxLocalNameBytes stays
+// within it (safeLocalName leaves the result alone, so a caller's loop always moves on).
+QString nextCopyName(const QString &name);
+
+// Makes any offered name a plain file name inside the download folder:
+// - only the text after the last "/" or "\" is kept, so no name reaches another folder;
+// - control characters (U+0000..U+001F, U+007F) are removed, an unpaired surrogate becomes
+//   U+FFFD (so the name on disk is the name shown);
+// - at most kMaxLocalNameBytes bytes of UTF-8: the part before the last "." is cut from
+//   its end and the extension kept when it is at most 32 bytes, else the whole name is cut
+//   from its end; a cut never splits a surrogate pair;
+// - a name that is then empty, only blanks, "." or ".." becomes kFallbackName.
+// Any other name stays exactly as it is: blanks, brackets, "?", "&", non-ASCII letters.
+QString safeLocalName(const QString &name);
+
+// ---- Texts of an outcome ----
+
+// The saved-sites entry of a result tag: the tag up to, not including, the first "/" at or
+// after character 8, lower-cased; the whole tag lower-cased when there is none.
+QString siteOfLink(const QString &tag);
+
+// The status text of a failed FTP download: the reply before its first CR when it holds a
+// CR LF, then the text after the first occurrence of the remote directory when it names it.
+QString replyStatusText(const QString &reply, const QString &remoteDir);
+
+// Save As: the extension offered for a result's display text. A verification size suffix
+// ("   *(123k)") is cut off with the blanks before it; the extension runs from the last
+// "." to the end, dot included, and is empty when there is no ".".
+QString saveAsExtension(const QString &displayText);
+
+// The save dialog's filter for an extension: "Save File (*.mp3)|*.mp3".
+QString saveAsFilter(const QString &extension);
+
+} // namespace LinkParts
