@@ -357,6 +357,16 @@ void tst_Downloads::ftpFailures_data()
                             << "No usable host or port: \"127.0.0.1\"" << 1001 << "" << true;
     QTest::newRow("host of 7 characters")
         << "ftp://1.2.3.4/pub/music/a.mp3" << false << 2 << "Invalid URL." << -1 << "" << false;
+    QTest::newRow("no host") << "ftp:///pub/music/a.mp3" << false << 2 << "Invalid URL." << -1
+                             << "" << false;
+    QTest::newRow("empty user, password and port")
+        << "ftp://:@:" << false << 2 << "Invalid URL." << -1 << "" << false;
+    // A port out of range is no port: the link goes to 21, where nothing listens here.
+    QTest::newRow("port 99999") << "ftp://127.0.0.1:99999/pub/music/a.mp3" << false << 2
+                                << "Connection refused" << 1015 << "" << true;
+    QTest::newRow("a 4,000-character path")
+        << "ftp://127.0.0.1:%FTP_PORT%/pub/" + QString(4000, u'a') + ".mp3" << false << 4
+        << "550 Failed to open file." << 1010 << "ftp://127.0.0.1:%FTP_PORT%" << true;
 }
 
 void tst_Downloads::ftpFailures()
