@@ -12,6 +12,7 @@
 #include "download/SavedLists.h"
 #include "download/TargetOpener.h"
 #include "ui/QtPrompts.h"
+#include "verify/VerifyController.h"
 #include "ui/frmEmail.h"
 #include "ui/frmSplash.h"
 #include "websearch/EngineList.h"
@@ -128,6 +129,7 @@ bool Application::start()
     buildSearch();
     buildSavedLists();
     buildDownloads();
+    buildVerification();
 
     {
         frmSplash splash([this] { splashSteps(); }, m_config.splashDelayMs);
@@ -193,6 +195,14 @@ void Application::buildDownloads()
     connect(&window, &frmMain::downloadAllRequested, downloads, &DownloadController::downloadAll);
     connect(&window, &frmMain::downloadSaveAsRequested, downloads,
         &DownloadController::downloadSaveAs);
+}
+
+void Application::buildVerification()
+{
+    frmMain &window = *m_main;
+    m_verify = std::make_unique<VerifyController>(VerifyController::Parts {window, *m_live,
+        window.lstTree(), window.lstHTML(), window.lstSites(), m_config.paths.tempFolder()});
+    m_search->setVerifier([this] { m_verify->VerifyResults(); });
 }
 
 void Application::splashSteps()

@@ -9,6 +9,7 @@
 
 class DownloadController;
 class EngineList;
+class VerifyController;
 class MimeRegistry;
 class SavedLists;
 class SearchController;
@@ -69,6 +70,7 @@ private:
     void buildSearch();
     void buildSavedLists();
     void buildDownloads();
+    void buildVerification();
     void splashSteps();
     void offerProductUpdates();
     void initialise();
@@ -88,6 +90,7 @@ private:
     std::unique_ptr<TargetOpener> m_opener;
     std::unique_ptr<SavedLists> m_savedLists; // uses the window's lists and the opener
     std::unique_ptr<DownloadController> m_downloads; // the window's dispatcher
+    std::unique_ptr<VerifyController> m_verify;
     QPixmap m_splashPicture;
     QString m_searchServerHost;
     bool m_ended = false;

@@ -50,6 +50,9 @@ public:
     // Captions of the frames around the downloaded-files and saved-sites lists.
     virtual void setFilesCaption(const QString &text) = 0;
     virtual void setSitesCaption(const QString &text) = 0;
+    // While links are verified: the flashing "Verifying Files" label shows and the tool
+    // bar's Download button is off.
+    virtual void setVerifying(bool on) = 0;
 
     // Stop sets it; every long operation clears it when it begins and every loop of
     // those operations ends when it finds it set.

@@ -32,6 +32,9 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
+const QString kVerifyRed = QStringLiteral("color: red; background-color: lime; font-weight: bold;");
+const QString kVerifyGreen = QStringLiteral("color: lime; background-color: lime; font-weight: bold;");
+
 const QString kDisconnected = u"Disconnected"_s;
 
 QLabel *band(const QString &name, QWidget *parent)
@@ -210,7 +213,16 @@ void frmMain::buildControls()
     m_progBar->setTextVisible(false);
     m_lblV = new QLabel(u"Verifying Files"_s, m_client);
     m_lblV->setObjectName(u"lblV"_s);
-    m_lblV->setStyleSheet(u"color: yellow; font-weight: bold;"_s);
+    m_lblV->setStyleSheet(kVerifyRed);
+    // Red text for a second, then green on green (nothing) for a fifth, in turn.
+    m_timerFlash = new QTimer(this);
+    m_timerFlash->setObjectName(u"TimerFlash"_s);
+    m_timerFlash->setInterval(1000);
+    connect(m_timerFlash, &QTimer::timeout, this, [this] {
+        const bool red = m_lblV->styleSheet() == kVerifyRed;
+        m_lblV->setStyleSheet(red ? kVerifyGreen : kVerifyRed);
+        m_timerFlash->setInterval(red ? 200 : 1000);
+    });
     m_lblV->hide();
 
     m_lstTreeView = new ItemListView(m_client);
@@ -367,6 +379,19 @@ void frmMain::setDownloadControlsEnabled(bool enabled)
     setSearchMenusEnabled(enabled);
     m_comboSearch->setEnabled(enabled);
     m_tbDownload->setEnabled(enabled);
+}
+
+void frmMain::setVerifying(bool on)
+{
+    m_tbDownload->setEnabled(!on);
+    m_lblV->setVisible(on);
+    if (on) {
+        m_lblV->setStyleSheet(kVerifyRed);
+        m_timerFlash->setInterval(1000);
+        m_timerFlash->start();
+    } else {
+        m_timerFlash->stop();
+    }
 }
 
 void frmMain::setFilesCaption(const QString &text)

@@ -77,6 +77,7 @@ public:
     void setDownloadControlsEnabled(bool enabled) override;
     void setFilesCaption(const QString &text) override;
     void setSitesCaption(const QString &text) override;
+    void setVerifying(bool on) override;
 
     // Start-up steps the composition root runs, in its order.
     void fillTypeList();                 // the 24 entries of comboFT
@@ -253,6 +254,7 @@ private:
     FtpClient *m_ftp1 = nullptr;
     QTimer *m_timer1 = nullptr;
     QTimer *m_timerH = nullptr;
+    QTimer *m_timerFlash = nullptr;
 
     QPixmap m_splashPicture;
     ResultDispatcher *m_dispatcher = nullptr;

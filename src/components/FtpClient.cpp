@@ -105,10 +105,16 @@ void FtpClient::connectToHost(const QString &host, int port)
     m_connectionState = Disconnected;
     m_protocolState = Base;
 
+    // A connect is under way from here on, also for a host that will fail below: callers
+    // wait for the state to leave "Disconnected" and then for the outcome.
+    const quint64 generation = m_generation;
+    setConnectionState(Resolving);
+    if (generation != m_generation)
+        return;
+
     const int target = port > 0 ? port : m_remotePort;
     if (m_host.isEmpty() || hasLineBreak(m_host) || target <= 0 || target > 65535) {
         // Raised from the event loop like every other failure, so callers need one path.
-        const quint64 generation = m_generation;
         QTimer::singleShot(0, this, [this, generation] {
             if (generation == m_generation)
                 fail(BadRequest, tr("No usable host or port: \"%1\"").arg(m_host));
@@ -124,11 +130,6 @@ void FtpClient::connectToHost(const QString &host, int port)
     connect(m_control, &QTcpSocket::connected, this, &FtpClient::onControlConnected);
     connect(m_control, &QTcpSocket::readyRead, this, &FtpClient::queuePump);
     connect(m_control, &QTcpSocket::errorOccurred, this, &FtpClient::onControlError);
-
-    const quint64 generation = m_generation;
-    setConnectionState(Resolving);
-    if (generation != m_generation)
-        return;
     m_connectTimer.start(m_connectTimeout);
     m_control->connectToHost(m_host, static_cast<quint16>(target));
 }
@@ -577,7 +578,7 @@ void FtpClient::fail(int number, const QString &description)
     m_step = Step::None;
     m_busy = false;
     // A "421" means the server is closing the session (RFC 959).
-    const bool fatal = isFatal(number) || (number == BadRequest && m_connectionState == Disconnected)
+    const bool fatal = isFatal(number) || (number == BadRequest && !m_control)
         || (number == ReplyRefused && m_lastReply.startsWith(QLatin1String("421")));
     if (fatal)
         dropConnections();

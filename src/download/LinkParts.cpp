@@ -242,7 +242,14 @@ QString siteOfLink(const QString &tag)
 {
     // Searching from character 8 passes over the "//" of "ftp://" and of "http://".
     const qsizetype end = tag.indexOf(u'/', 7);
-    return (end < 0 ? tag : tag.left(end)).toLower();
+    QString site = (end < 0 ? tag : tag.left(end)).toLower();
+    // The list is shown and written to a file as it is: a password in the link stays out
+    // of it (the user name stays, so the FTP program can ask for the password).
+    const qsizetype at = site.lastIndexOf(u'@');
+    const qsizetype colon = site.indexOf(u':', 6);
+    if (at > 0 && colon > 0 && colon < at)
+        site.remove(colon, at - colon);
+    return site;
 }
 
 QString replyStatusText(const QString &reply, const QString &remoteDir)

@@ -67,7 +67,9 @@ QString safeLocalName(const QString &name);
 // ---- Texts of an outcome ----
 
 // The saved-sites entry of a result tag: the tag up to, not including, the first "/" at or
-// after character 8, lower-cased; the whole tag lower-cased when there is none.
+// after character 8, lower-cased; the whole tag lower-cased when there is none. A password
+// in it is left out ("ftp://user:pw@host" gives "ftp://user@host"): the list is shown and
+// stored in the clear.
 QString siteOfLink(const QString &tag);
 
 // The status text of a failed FTP download: the reply before its first CR when it holds a

@@ -300,8 +300,11 @@ void tst_LinkParts::siteOfLink_data()
     QTest::newRow("ftp link is cut before its path and lower-cased")
         << "ftp://Host.Example.org/pub/A.mp3" << "ftp://host.example.org";
     QTest::newRow("capital scheme") << "FTP://HOST.EXAMPLE.ORG/A.MP3" << "ftp://host.example.org";
-    QTest::newRow("user information and port stay part of the site")
-        << "ftp://User:Pw@Host:2121/a" << "ftp://user:pw@host:2121";
+    QTest::newRow("user name and port stay part of the site; the password does not")
+        << "ftp://User:Pw@Host:2121/a" << "ftp://user@host:2121";
+    QTest::newRow("user name without password") << "ftp://User@Host/a" << "ftp://user@host";
+    QTest::newRow("@ in the password") << "ftp://u:p@ss@host/a" << "ftp://u@host";
+    QTest::newRow("port without user information") << "ftp://host:21/a" << "ftp://host:21";
     QTest::newRow("no path: the whole tag") << "ftp://Host.Example.org" << "ftp://host.example.org";
     QTest::newRow("http link") << "http://Web.Example/x/y.mp3" << "http://web.example";
     QTest::newRow("one-character host") << "ftp://h/a" << "ftp://h";

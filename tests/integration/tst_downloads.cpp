@@ -278,11 +278,12 @@ void tst_Downloads::ftpFetchesFile_data()
                                                 << "a.mp3"
                                                 << "ftp://127.0.0.1:%FTP_PORT%";
     // The server knows the user and password in lower case only: the login is lower-cased.
+    // The saved site keeps the user name but never the password.
     QTest::newRow("local user, mixed-case login in the link")
         << "ftp://%FTP_USER_MIXED%:%FTP_PASSWORD_MIXED%@127.0.0.1:%FTP_PORT%/pub/music/b.mp3"
         << "pub/music/b.mp3"
         << "b.mp3"
-        << "ftp://%FTP_USER%:%FTP_PASSWORD%@127.0.0.1:%FTP_PORT%";
+        << "ftp://%FTP_USER%@127.0.0.1:%FTP_PORT%";
     QTest::newRow("file straight under the host") << "ftp://127.0.0.1:%FTP_PORT%/small.txt"
                                                   << "small.txt"
                                                   << "small.txt"

@@ -70,10 +70,11 @@ public:
     bool run(const QString &host, int port, std::chrono::milliseconds limit = 20s)
     {
         m_client.connectToHost(host, port);
-        bool timedOut = false;
-        QTimer::singleShot(limit, this, [&timedOut] { timedOut = true; });
-        waitWhile([&] { return !finished && !timedOut; }, nullptr);
-        return !timedOut;
+        QTimer limitTimer;
+        limitTimer.setSingleShot(true);
+        limitTimer.start(limit);
+        waitWhile([&] { return !finished && limitTimer.isActive(); }, nullptr);
+        return finished;
     }
 
     QStringList events;

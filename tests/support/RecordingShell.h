@@ -48,6 +48,12 @@ public:
     void setDownloadControlsEnabled(bool enabled) override { downloadControls = enabled; }
     void setFilesCaption(const QString &text) override { filesCaption = text; }
     void setSitesCaption(const QString &text) override { sitesCaption = text; }
+    void setVerifying(bool on) override
+    {
+        verifying = on;
+        if (on)
+            ++verifyRuns;
+    }
 
     Mode currentMode = Mode::Files;
     QString keywords;
@@ -64,6 +70,8 @@ public:
     bool searchMenus = true;
     bool debugMarked = false;
     bool downloadControls = true;
+    bool verifying = false;
+    int verifyRuns = 0;
     int focusedFirst = 0;
     ScriptedPrompts scripted;
 };

@@ -9,7 +9,12 @@
 // BLACKHOLE_PORT, REFUSED_PORT, SERVERS_DIR; and, when the script runs as root, the vsftpd
 // servers FTP_PORT (anonymous and the local user FTP_USER / FTP_PASSWORD), FTP_BUSY_PORT
 // (max_clients=1), FTP_NAT_PORT (PASV announces 127.0.0.2) and FTP_ROOT, the folder all
-// three serve).
+// three serve; and, also only as root, INN 2.7: NNTP_PORT (no login), NNTP_AUTH_PORT
+// (AUTHINFO as NNTP_USER / NNTP_PASSWORD), NNTP_TLS_PORT (implicit TLS; its certificate,
+// for 127.0.0.1 and localhost, is the file NNTP_TLS_CA) and NNTP_ORIGINALS, the folder
+// with every file the test postings carry, each article body as posted
+// (articles/GROUP/NUMBER), articles.tsv (group, number, Message-ID, subject) and
+// groups.txt).
 //
 // A test that needs the servers must fail, not skip, when they are missing:
 //     const TestServers servers = TestServers::fromEnvironment({"HTTP_PORT"});
