@@ -265,7 +265,14 @@ void FtpClient::queuePump()
 void FtpClient::pump()
 {
     const quint64 generation = m_generation;
-    while (generation == m_generation && m_control && takeReply()) {
+    while (generation == m_generation && m_control) {
+        // The file's bytes are handed on before the reply that follows them: a small
+        // file's "226" often arrives with the "150", and a receiver of the first data
+        // must still see the "150" as the last reply.
+        if (m_transferBegun && (!readData() || generation != m_generation))
+            return;
+        if (!takeReply())
+            break;
     }
     if (generation != m_generation)
         return;
@@ -325,6 +332,7 @@ bool FtpClient::takeReply()
                 continue;
         }
         const int replyCode = codeOf(m_replyLines.first().toLatin1().left(3));
+        m_previousReply = m_lastReply;
         m_lastReply = m_replyLines.join(QStringLiteral("\r\n"));
         m_replyLines.clear();
         return handleReply(replyCode);
@@ -458,6 +466,11 @@ bool FtpClient::handleReply(int code)
             break;
         m_replyTimer.stop();
         m_transferConfirmed = true;
+        // The data connection may still bring bytes that the server sent before this
+        // reply: until they are in, the "150" stays the last reply (a check judges the file
+        // by it at the first data), and the "226" takes its place at the end.
+        m_finalReply = m_lastReply;
+        m_lastReply = m_previousReply;
         return true;
     case Step::None:
         // A server may say goodbye on its own ("421 Timeout.") and close.
@@ -559,6 +572,7 @@ void FtpClient::checkTransferDone()
     m_transferBegun = false;
     m_step = Step::None;
     m_busy = false;
+    m_lastReply = m_finalReply;
     emitData(FtpTransfer::Ends);
 }
 

@@ -99,7 +99,8 @@ public:
     QString protocolStateText() const;
     int connectionState() const { return m_connectionState; }
     int protocolState() const { return m_protocolState; }
-    // The server's most recent reply: all lines of a multi-line reply joined by CR LF.
+    // The server's most recent reply: all lines of a multi-line reply joined by CR LF. The
+    // "226" that ends a transfer counts only once the data is all in (see pump()).
     QString lastReply() const { return m_lastReply; }
     bool busy() const { return m_busy; }
 
@@ -180,6 +181,8 @@ private:
     ConnectionState m_connectionState = Disconnected;
     ProtocolState m_protocolState = Base;
     QString m_lastReply;
+    QString m_previousReply; // the reply before m_lastReply
+    QString m_finalReply;    // the "226" of a transfer whose data is still coming in
     bool m_busy = false;
     int m_remotePort = DefaultPort;
     QString m_userName;

@@ -50,7 +50,7 @@ public:
     // A host is checked again at the earliest this long after its last check ended: a
     // server that takes few clients may not have let go of the last session yet, and the
     // next check would find it "busy" with our own connection.
-    static constexpr int kHostGraceMs = 1000;
+    static constexpr int kHostGraceMs = 500;
 
     // Loading: the default FTP password becomes the e-mail address, the cancel flag is
     // cleared and Timer2 starts.

@@ -54,6 +54,8 @@ public:
                 bytes = transfer.bytesTransferred;
                 if (transfer.state == FtpTransfer::Ends || transfer.state == FtpTransfer::Failed)
                     finished = true;
+                if (transfer.state == FtpTransfer::Piece && replyAtFirstPiece.isNull())
+                    replyAtFirstPiece = m_client.lastReply();
                 if (transfer.state == FtpTransfer::Piece && quitAfterFirstPiece)
                     m_client.quit();
             });
@@ -86,6 +88,7 @@ public:
     QString errorText;
     bool finished = false;
     bool quitAfterFirstPiece = false;
+    QString replyAtFirstPiece;
 
 private:
     FtpClient &m_client;
@@ -118,6 +121,7 @@ private Q_SLOTS:
     void faults_data();
     void faults();
     void sizeRefusedStillRetrieves();
+    void dataComesBeforeTheReplyAfterIt();
 
 private:
     TestServers m_servers;
@@ -433,6 +437,23 @@ void tst_FtpClient::sizeRefusedStillRetrieves()
     QCOMPARE(session.totalSize, qint64(21));
     QCOMPARE(fileBytes(local), QByteArray("scripted file content"));
     QVERIFY(peer.commands().contains("RETR /f.bin"));
+}
+
+void tst_FtpClient::dataComesBeforeTheReplyAfterIt()
+{
+    // A small file's "226" can arrive together with its "150": whoever gets the first data
+    // must still see the "150" as the last reply (a check judges the file by it).
+    ScriptedFtpPeer peer;
+    QVERIFY(peer.listen());
+    peer.setReply("RETR", "150 Opening (21 bytes)\r\n226 Transfer complete.\r\n",
+        ScriptedFtpPeer::After::SendFile);
+    FtpClient client;
+    const QString local = m_dir.filePath(u"together"_qs);
+    Session session(client, u"anonymous"_qs, u"x@y.z"_qs, u"/f.bin"_qs, local);
+    QVERIFY(session.run(u"127.0.0.1"_qs, peer.port()));
+    QCOMPARE(session.errorNumber, 0);
+    QCOMPARE(session.replyAtFirstPiece, u"150 Opening (21 bytes)"_qs);
+    QCOMPARE(fileBytes(local), QByteArray("scripted file content"));
 }
 
 QTEST_GUILESS_MAIN(tst_FtpClient)

@@ -1,6 +1,7 @@
 #include "TestServers.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 
 namespace {
@@ -66,6 +67,10 @@ QString TestServers::url(const QString &portKey, const QString &path, const QStr
 
 bool TestServers::start(const QString &sourceDir, const QString &dir, QString *error)
 {
+    // The servers' own users (news, the FTP user) must reach into DIR; a program's
+    // QTemporaryDir is private to its owner.
+    const QString parent = QFileInfo(dir).absolutePath();
+    QFile::setPermissions(parent, QFile::permissions(parent) | QFile::ExeGroup | QFile::ExeOther);
     QProcess script;
     script.setProcessChannelMode(QProcess::MergedChannels);
     script.start(scriptIn(sourceDir), { "start", dir });

@@ -28,7 +28,8 @@ public:
 
     // Runs `scripts/test-servers start|stop DIR` from the source tree `sourceDir`, for
     // programs that bring their own servers (benchmarks). start() returns false with
-    // *error set (the script's output) when the servers did not come up.
+    // *error set (the script's output) when the servers did not come up. The folder that
+    // holds `dir` is made enterable by others (the servers run as their own users).
     static bool start(const QString &sourceDir, const QString &dir, QString *error);
     static void stop(const QString &sourceDir, const QString &dir);
 
