@@ -242,6 +242,9 @@ void tst_Verify::savedSites_data()
     QTest::newRow("green only (the default)") << 1 << 0 << 0 << QStringList {u"3"_s};
     QTest::newRow("blue only") << 0 << 1 << 0 << QStringList {u"1"_s};
     QTest::newRow("purple only") << 0 << 0 << 1 << QStringList {u"4"_s};
+    QTest::newRow("green and blue") << 1 << 1 << 0 << QStringList {u"3"_s, u"1"_s};
+    QTest::newRow("green and purple") << 1 << 0 << 1 << QStringList {u"3"_s, u"4"_s};
+    QTest::newRow("blue and purple") << 0 << 1 << 1 << QStringList {u"4"_s, u"1"_s};
     QTest::newRow("all three") << 1 << 1 << 1 << QStringList {u"3"_s, u"4"_s, u"1"_s};
 }
 
