@@ -11,14 +11,18 @@
 #include "download/DownloadController.h"
 #include "download/SavedLists.h"
 #include "download/TargetOpener.h"
+#include "ui/Artwork.h"
 #include "ui/QtPrompts.h"
+#include "usenet/UsenetController.h"
 #include "verify/VerifyController.h"
+#include "ui/frmCfg.h"
 #include "ui/frmEmail.h"
 #include "ui/frmSplash.h"
 #include "websearch/EngineList.h"
 #include "websearch/SearchController.h"
 #include "websearch/ServerDiscovery.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -97,6 +101,11 @@ SearchController &Application::search() const
     return *m_search;
 }
 
+UsenetController &Application::usenet() const
+{
+    return *m_usenet;
+}
+
 bool Application::acquireInstanceLock()
 {
     QDir().mkpath(QFileInfo(m_config.lockFile).absolutePath());
@@ -115,6 +124,9 @@ bool Application::start()
     }
     QDir().mkpath(m_config.paths.installFolder());
 
+    // Before the first window: every window without its own icon (the small windows,
+    // message boxes, the product-updates window's icon spot) takes this one.
+    QApplication::setWindowIcon(Artwork::programIcon());
     m_main = std::make_unique<frmMain>(*m_prompts, *m_store, *m_live, m_config.paths);
     if (auto *qtPrompts = dynamic_cast<QtPrompts *>(m_prompts))
         qtPrompts->setParent(m_main.get());
@@ -130,6 +142,7 @@ bool Application::start()
     buildSavedLists();
     buildDownloads();
     buildVerification();
+    buildUsenet();
 
     {
         frmSplash splash([this] { splashSteps(); }, m_config.splashDelayMs);
@@ -172,6 +185,8 @@ void Application::buildSavedLists()
     frmMain &window = *m_main;
     m_mimeRegistry = std::make_unique<MimeRegistry>();
     m_opener = std::make_unique<TargetOpener>(window, *m_live, *m_mimeRegistry);
+    window.setOpener([this](const QString &target) { m_opener->OpenTarget(target); },
+                     m_config.makerHost);
     m_savedLists = std::make_unique<SavedLists>(SavedLists::Parts {
         window, window.lstFiles(), window.lstSites(), *m_live, *m_opener, savedSitesFile()});
     SavedLists *lists = m_savedLists.get();
@@ -203,6 +218,23 @@ void Application::buildVerification()
     m_verify = std::make_unique<VerifyController>(VerifyController::Parts {window, *m_live,
         window.lstTree(), window.lstHTML(), window.lstSites(), m_config.paths.tempFolder()});
     m_search->setVerifier([this] { m_verify->VerifyResults(); });
+}
+
+void Application::buildUsenet()
+{
+    frmMain &window = *m_main;
+    m_usenet = std::make_unique<UsenetController>(UsenetController::Parts {window, *m_live,
+        *m_store, window.lstTree(), window.lstTemp(), window.lstGroups(), window.lstMessages(),
+        window.lstMSGID(), m_config.paths.installFolder(), groupListFile()});
+    UsenetController *usenet = m_usenet.get();
+    usenet->setDownloadingQuery([this] { return m_main->downloading(); });
+    usenet->setGroupBox([this] { m_main->fillGroupCombo(); },
+        [this](const QString &text) { m_main->setGroupText(text); });
+    m_search->setUsenetLoader([usenet](const QString &group) { usenet->SelectGroup(group, true); });
+    connect(&window, &frmMain::groupListRefreshRequested, usenet,
+        &UsenetController::refreshRequested);
+    connect(&window, &frmMain::groupRemoved, usenet, &UsenetController::groupRemoved);
+    connect(&window, &frmMain::stopped, usenet, &UsenetController::stop);
 }
 
 void Application::splashSteps()
@@ -244,6 +276,7 @@ void Application::initialise()
     // gets the default list.
     EngineList::installDefault(paths.installFolder());
     m_engines->LoadEngines(*m_prompts);
+    buildSetup();
     m_main->fillTypeList();
     m_main->loadTypeIcons();
     if (QFile::exists(groupListFile()))
@@ -251,6 +284,25 @@ void Application::initialise()
     m_main->placeFromSettings();
     m_main->applySettings();
     loadSavedSites();
+}
+
+frmCfg &Application::setupDialog() const
+{
+    return *m_setup;
+}
+
+void Application::buildSetup()
+{
+    const QString maker = u"http://"_s + m_config.makerHost;
+    m_setup = std::make_unique<frmCfg>(frmCfg::Parts {*m_prompts, *m_store, *m_live,
+        *m_engines, m_config.paths, [this](const QString &target) { m_opener->OpenTarget(target); },
+        maker + u"/haulwave.htm"_s, maker + u"/newsservers.htm"_s}, m_main.get());
+    frmMain *window = m_main.get();
+    frmCfg *setup = m_setup.get();
+    connect(window, &frmMain::setupRequested, setup, &frmCfg::showSetup);
+    connect(window, &frmMain::fileTypeChosen, setup, &frmCfg::syncTypeOptions);
+    connect(setup, &frmCfg::fileTypeClicked, window, &frmMain::chooseFileTypeFromSetup);
+    connect(setup, &frmCfg::settingsSaved, window, &frmMain::applyProxy);
 }
 
 void Application::loadSavedSites()

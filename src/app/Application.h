@@ -14,7 +14,9 @@ class MimeRegistry;
 class SavedLists;
 class SearchController;
 class TargetOpener;
+class UsenetController;
 class frmMain;
+class frmCfg;
 class Prompts;
 class QLockFile;
 class SettingsStore;
@@ -47,6 +49,10 @@ public:
     // The engine list (the setup dialog edits it) and the web search.
     EngineList &engines() const;
     SearchController &search() const;
+    // The Usenet session, group list and message list (and the one news client).
+    UsenetController &usenet() const;
+    // The setup dialog, built hidden by the start-up and kept for the run.
+    frmCfg &setupDialog() const;
 
     // Stop, the full save (settings, then the saved-sites file), and the end.
     void shutDown();
@@ -71,9 +77,11 @@ private:
     void buildSavedLists();
     void buildDownloads();
     void buildVerification();
+    void buildUsenet();
     void splashSteps();
     void offerProductUpdates();
     void initialise();
+    void buildSetup();
     void loadSavedSites();
     void askForEmail();
 
@@ -91,6 +99,8 @@ private:
     std::unique_ptr<SavedLists> m_savedLists; // uses the window's lists and the opener
     std::unique_ptr<DownloadController> m_downloads; // the window's dispatcher
     std::unique_ptr<VerifyController> m_verify;
+    std::unique_ptr<UsenetController> m_usenet; // owns the news client
+    std::unique_ptr<frmCfg> m_setup; // a child of the main window: goes before it
     QPixmap m_splashPicture;
     QString m_searchServerHost;
     bool m_ended = false;

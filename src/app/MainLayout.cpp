@@ -2,6 +2,16 @@
 
 #include <algorithm>
 
+double MainLayout::clampStoredPosition(double twips)
+{
+    return std::clamp(twips, -kMaxStoredTwips, kMaxStoredTwips);
+}
+
+double MainLayout::clampStoredSize(double twips)
+{
+    return std::clamp(twips, 0.0, kMaxStoredTwips);
+}
+
 QRect MainLayout::placeWindow(const QRect &window, const QSize &screen, WindowState state)
 {
     if (state == WindowState::Minimised)

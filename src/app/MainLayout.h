@@ -13,6 +13,14 @@ public:
     static constexpr int kMinHeight = 6900;
     static constexpr int kEdge = 100; // keep-on-screen margin
 
+    // Stored metrics come from a file a user may have edited or damaged. Positions and
+    // sizes are brought into this range when read (8192 pixels: beyond any one screen of
+    // today, small enough that a position plus a size never leaves int, and that the
+    // window's first paint can still get its backing store).
+    static constexpr double kMaxStoredTwips = 8192.0 * kTwipsPerPixel;
+    static double clampStoredPosition(double twips);
+    static double clampStoredSize(double twips);
+
     static int toPixels(double twips) { return int(twips / kTwipsPerPixel + 0.5); }
     static int toTwips(int pixels) { return pixels * kTwipsPerPixel; }
 

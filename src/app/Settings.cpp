@@ -1,6 +1,7 @@
 #include "app/Settings.h"
 
 #include "app/AppPaths.h"
+#include "app/MainLayout.h"
 #include "components/ProtectedText.h"
 #include "components/SettingsStore.h"
 
@@ -178,6 +179,11 @@ void loadSettings(SettingsStore &store, const AppPaths &paths, LiveSettings &liv
     readNumber(store, Key::Left, 1000, live.left);
     readNumber(store, Key::Width, 0, live.width);
     readNumber(store, Key::Height, 0, live.height);
+    // A damaged or hand-edited file must not place the window beyond int arithmetic.
+    live.top = MainLayout::clampStoredPosition(live.top);
+    live.left = MainLayout::clampStoredPosition(live.left);
+    live.width = MainLayout::clampStoredSize(live.width);
+    live.height = MainLayout::clampStoredSize(live.height);
     live.connections = connectionCount(store);
     readText(store, Key::TFT, kDefaultFileType, live.tft);
     readCheckState(store, Key::NvtOnly, 0, live.nvtOnly);
@@ -193,6 +199,7 @@ void loadSettings(SettingsStore &store, const AppPaths &paths, LiveSettings &liv
     readCheckState(store, Key::ChkHTTP, 1, live.chkHTTP);
     readCheckState(store, Key::ChkFTP, 0, live.chkFTP);
     readCheckState(store, Key::ChkNNTP, 1, live.chkNNTP);
+    readCheckState(store, Key::UseSSL, 0, live.useSSL);
     readCheckState(store, Key::ChkB, 0, live.chkB);
     readText(store, Key::FtpClient, kDefaultFtpClient, live.ftpClient);
     readBoolean(store, Key::OptALLT, true, live.optALLT);
@@ -241,6 +248,7 @@ QStringList SaveSettings(SettingsStore &store, const LiveSettings &live)
     save(Key::ChkFTP, fromCheckState(live.chkFTP));
     save(Key::ChkHTTP, fromCheckState(live.chkHTTP));
     save(Key::ChkNNTP, fromCheckState(live.chkNNTP));
+    save(Key::UseSSL, fromCheckState(live.useSSL));
     save(Key::OptALLT, fromBoolean(live.optALLT));
     save(Key::ChkB, fromCheckState(live.chkB));
     save(Key::Email, live.email);

@@ -44,6 +44,8 @@ inline constexpr QLatin1StringView AutoVerify("AutoVerify");
 inline constexpr QLatin1StringView ChkHTTP("chkHTTP");
 inline constexpr QLatin1StringView ChkFTP("chkFTP");
 inline constexpr QLatin1StringView ChkNNTP("chkNNTP");
+// Talk to the news server over TLS (port 563): most providers accept nothing else now.
+inline constexpr QLatin1StringView UseSSL("UseSSL");
 inline constexpr QLatin1StringView ChkB("chkB");
 inline constexpr QLatin1StringView FtpClient("FTPClient");
 inline constexpr QLatin1StringView OptALLT("optALLT");
@@ -100,6 +102,7 @@ struct LiveSettings
     int chkHTTP = 1;
     int chkFTP = 0;
     int chkNNTP = 1;
+    int useSSL = 0; // news server over TLS
     int chkB = 0;
     int chkAdv = 0; // "Search for Keyword in URL": a setup option for this run, never stored
     QString ftpClient = Settings::kDefaultFtpClient;

@@ -83,10 +83,16 @@ frmMain::frmMain(Prompts &prompts, SettingsStore &store, LiveSettings &live,
     buildMenus();
     buildToolbar();
     wireFileLists();
+    wireShareCommands();
     setBusy(false);
     applyMode(Mode::Files);
     m_optS[0]->setChecked(true);
     resize(MainLayout::toPixels(MainLayout::kMinWidth), MainLayout::toPixels(MainLayout::kMinHeight));
+    // Set explicitly, the minimum is what the window manager gets as the size hint, so a
+    // drag ends at it at once. Left to the layout, it would follow the status panels,
+    // which are sized from the current width, and a wide window could not shrink.
+    setMinimumSize(MainLayout::toPixels(MainLayout::kMinWidth),
+                   MainLayout::toPixels(MainLayout::kMinHeight));
 }
 
 frmMain::~frmMain() = default;

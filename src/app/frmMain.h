@@ -8,6 +8,7 @@
 #include <QPixmap>
 
 #include <array>
+#include <functional>
 
 class AppPaths;
 class FtpClient;
@@ -15,6 +16,7 @@ class HttpClient;
 class ItemList;
 class ItemListView;
 class frmDebug;
+class frmQuickHelp;
 class QAction;
 class QCheckBox;
 class QCloseEvent;
@@ -94,6 +96,8 @@ public:
     void storeMetrics();
 
     void setMode(Mode mode);             // as a click on optS(mode)
+    // The setup dialog's type option picked `displayName`: as if chosen in comboFT.
+    void chooseFileTypeFromSetup(const QString &displayName);
     void setDispatcher(ResultDispatcher *dispatcher); // not owned; may be null
     // Whether a download run is in progress.
     bool downloading() const;
@@ -116,6 +120,15 @@ public:
 
     // Copies the group list into the keyword box, sorted, and shows its first entry.
     void fillGroupCombo();
+    // Shows `text` in the keyword box (the Usenet mode: a group name).
+    void setGroupText(const QString &text);
+
+    // Share, visit, support and quick help open addresses through `open` (the program's
+    // open routine); `makerHost` is host and port of the maker's web server.
+    void setOpener(std::function<void(const QString &target)> open, const QString &makerHost);
+    // Find in the result list (the find dialog's "&OK" and F3): selects the next match
+    // of `text`, or every match with "FIND ALL"; true when something was found.
+    bool findText(const QString &text);
 
 Q_SIGNALS:
     // File > Exit (Ctrl+X): the composition root runs Stop, the full save and the end,
@@ -153,6 +166,8 @@ Q_SIGNALS:
     void savedSitesDeleteRequested();
     // Advanced > "S&ave Verified Sites".
     void saveSitesRequested();
+    // "S&etup" and the tool bar's Setup button: the composition root shows the setup dialog.
+    void setupRequested();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -192,8 +207,19 @@ private:
     // Downloaded files and saved sites (frmMainFiles.cpp)
     void wireFileLists();
 
+    // Find, copy, mail, visit, support and quick help (frmMainShare.cpp)
+    void wireShareCommands();
+    void showFind();
+    void copyLink();
+    void emailLink();
+    void visitWebsite();
+    void openSupport();
+    void showQuickHelp();
+    void openTarget(const QString &target);
+
     // Placement and layout (frmMainLayout.cpp)
     void keepPlaced();
+    void rememberNormalGeometry();
     void arrangeControls();
 
     Prompts &m_prompts;
@@ -216,6 +242,11 @@ private:
     QMenu *m_mnuEdit = nullptr;
     QAction *m_mnuDebug = nullptr;
     frmDebug *m_debugWindow = nullptr;
+    frmQuickHelp *m_quickHelp = nullptr; // built on first use, kept for the run
+    QString m_findText;     // the last text typed in the find dialog, for F3
+    int m_findNextStart = 0; // result row where the next find begins
+    std::function<void(const QString &)> m_open;
+    QString m_makerHost;
     bool m_busyPointer = false;
 
     QWidget *m_client = nullptr;
@@ -265,4 +296,8 @@ private:
     // Set by the close box: the stored metrics are the normal ones even while the
     // desktop has not yet carried out the return to the normal state.
     bool m_closingToNormal = false;
+    // The frame's position and size the last time the window was in the normal state.
+    // normalGeometry() cannot stand in: once the desktop has drawn the window maximised,
+    // it reads the maximised geometry after showNormal().
+    QRect m_normalOuter;
 };

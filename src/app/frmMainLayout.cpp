@@ -14,6 +14,7 @@
 #include <QScreen>
 #include <QStatusBar>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -49,6 +50,19 @@ QRect toTwips(const QRect &pixels)
             ML::toTwips(pixels.height())};
 }
 
+// The rule's list rectangle counts on a caption about 200 twips high; the real one depends
+// on the font and the style, so the list starts below the frame's caption and border.
+QRect insideFrame(const QRect &list, const QGroupBox *frame)
+{
+    const QRect inside = frame->contentsRect();
+    QRect placed = list;
+    placed.setLeft(std::max(list.left(), inside.left()));
+    placed.setTop(std::max(list.top(), inside.top()));
+    placed.setRight(std::min(list.right(), inside.right()));
+    placed.setBottom(std::min(list.bottom(), inside.bottom()));
+    return placed;
+}
+
 int roundTwips(double value)
 {
     return int(std::lround(value));
@@ -60,12 +74,24 @@ void frmMain::resizeEvent(QResizeEvent *event)
 {
     QMainWindow::resizeEvent(event);
     keepPlaced();
+    rememberNormalGeometry();
 }
 
 void frmMain::moveEvent(QMoveEvent *event)
 {
     QMainWindow::moveEvent(event);
     keepPlaced();
+    rememberNormalGeometry();
+}
+
+void frmMain::rememberNormalGeometry()
+{
+    // Not while closing: showNormal() then reports the maximised size as a normal one.
+    // Before the first show it counts: the placement from the settings is normal.
+    if (m_closingToNormal
+        || windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))
+        return;
+    m_normalOuter = QRect(pos(), size());
 }
 
 void frmMain::keepPlaced()
@@ -114,9 +140,14 @@ void frmMain::placeFromSettings()
 void frmMain::storeMetrics()
 {
     QRect outer(pos(), size());
-    if (m_closingToNormal) {
-        // Leaving the maximised state is asynchronous on a real desktop; the normal
-        // geometry is known at once. It is the client area, so keep the frame offset.
+    if (m_closingToNormal && m_normalOuter.isValid()) {
+        // Leaving the maximised state is asynchronous on a real desktop, and
+        // normalGeometry() is the maximised one by then: the geometry remembered while
+        // the window was last normal is the one it returns to.
+        outer = m_normalOuter;
+    } else if (m_closingToNormal) {
+        // Never shown normal: Qt's normal geometry is the client area, so keep the
+        // frame offset.
         const QRect normal = normalGeometry();
         outer = QRect(normal.topLeft() - (geometry().topLeft() - pos()), normal.size());
     }
@@ -153,17 +184,18 @@ void frmMain::arrangeControls()
     m_lstTreeView->setGeometry(toPixels(r.resultList));
     m_frameSites->setGeometry(toPixels(r.sitesFrame));
     m_frameFiles->setGeometry(toPixels(r.filesFrame));
-    m_lstSitesView->setGeometry(toPixels(r.sitesList));
-    m_lstFilesView->setGeometry(toPixels(r.filesList));
+    m_lstSitesView->setGeometry(insideFrame(toPixels(r.sitesList), m_frameSites));
+    m_lstFilesView->setGeometry(insideFrame(toPixels(r.filesList), m_frameFiles));
     m_statPanel1->setFixedWidth(ML::toPixels(r.statusPanel1));
     m_statPanel2->setFixedWidth(ML::toPixels(r.statusPanel2));
 }
 
 void frmMain::closeEvent(QCloseEvent *event)
 {
+    // First: showNormal() delivers the maximised size as a normal-state resize at once.
+    m_closingToNormal = true;
     if (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))
         showNormal();
-    m_closingToNormal = true;
     Q_EMIT closeRequested();
     event->accept();
 }

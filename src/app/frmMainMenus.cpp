@@ -47,9 +47,10 @@ void frmMain::buildMenus()
 
     QMenu *edit = menu(bar, u"mnuEdit"_s, u"&Edit"_s);
     m_mnuEdit = edit;
-    QAction *copy = item(edit, u"mnuCopy"_s, u"&Copy"_s, QKeySequence(Qt::CTRL | Qt::Key_C));
-    QAction *find = item(edit, u"mnuFind"_s, u"&Find"_s, QKeySequence(Qt::CTRL | Qt::Key_F));
-    QAction *findNext = item(edit, u"mnuFindNext"_s, u"Find &Next"_s, QKeySequence(Qt::Key_F3));
+    // Copy, Find, Find Next, Quick Help and Support are wired in frmMainShare.cpp.
+    item(edit, u"mnuCopy"_s, u"&Copy"_s, QKeySequence(Qt::CTRL | Qt::Key_C));
+    item(edit, u"mnuFind"_s, u"&Find"_s, QKeySequence(Qt::CTRL | Qt::Key_F));
+    item(edit, u"mnuFindNext"_s, u"Find &Next"_s, QKeySequence(Qt::Key_F3));
 
     m_mnuDownload = menu(bar, u"mnuDownload"_s, u"&Download"_s);
     m_mnuDownloadSelected = item(m_mnuDownload, u"mnuDownloadSelected"_s,
@@ -66,8 +67,8 @@ void frmMain::buildMenus()
     m_mnuDebug->setCheckable(true);
 
     QMenu *help = menu(bar, u"mnuHelp"_s, u"&Help"_s);
-    QAction *quickHelp = item(help, u"mnuQuickHelp"_s, u"&Quick Help"_s, QKeySequence(Qt::Key_F1));
-    QAction *support = item(help, u"mnuSupport"_s, u"&Support"_s);
+    item(help, u"mnuQuickHelp"_s, u"&Quick Help"_s, QKeySequence(Qt::Key_F1));
+    item(help, u"mnuSupport"_s, u"&Support"_s);
     QAction *about = item(help, u"mnuAbout"_s, u"&About"_s);
 
     connect(m_mnuSearch, &QAction::triggered, this, &frmMain::searchRequested);
@@ -79,6 +80,7 @@ void frmMain::buildMenus()
     connect(downloadAs, &QAction::triggered, this, &frmMain::downloadSaveAsRequested);
     connect(about, &QAction::triggered, this, &frmMain::showAbout);
     connect(saveSites, &QAction::triggered, this, &frmMain::saveSitesRequested);
+    connect(setup, &QAction::triggered, this, &frmMain::setupRequested);
 
     // Marking shows the debug window; unmarking leaves it open but stops its updates;
     // closing it removes the mark.
@@ -90,12 +92,6 @@ void frmMain::buildMenus()
         }
     });
     connect(m_debugWindow, &frmDebug::closed, this, [this] { m_mnuDebug->setChecked(false); });
-
-    // The windows and work behind these commands are not part of the program yet; a
-    // disabled item says so, where an enabled one would seem to ignore the click.
-    for (QAction *action :
-         {setup, copy, find, findNext, quickHelp, support})
-        action->setEnabled(false);
 }
 
 void frmMain::buildToolbar()
@@ -126,7 +122,6 @@ void frmMain::buildToolbar()
     m_tbDownload = button(5, 2, u"Download"_s, u"Download Selected Items"_s);
     m_tbWebsite = button(7, 4, u"Website"_s, u"Visit Item Website"_s);
     m_tbEmail = button(9, 6, u"Email Link"_s, u"Email link to a friend"_s);
-    m_tbSetup->setEnabled(false);
 
     connect(m_toolbar, &QToolBar::actionTriggered, this, &frmMain::dispatchToolbar);
 }
@@ -141,10 +136,17 @@ void frmMain::dispatchToolbar(QAction *button)
         cmdStop_Click();
     else if (caption == u"Download"_s)
         Q_EMIT downloadSelectedRequested();
+    else if (caption == u"Setup"_s)
+        Q_EMIT setupRequested();
+    else if (button == m_tbWebsite)
+        visitWebsite();
+    else if (button == m_tbEmail)
+        emailLink();
 }
 
 void frmMain::showAbout()
 {
     frmAbout about(m_splashPicture.isNull() ? Artwork::splashPicture() : m_splashPicture, this);
+    connect(&about, &frmAbout::supportRequested, this, &frmMain::openSupport);
     about.exec();
 }

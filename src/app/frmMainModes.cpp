@@ -97,6 +97,11 @@ void frmMain::fillGroupCombo()
     m_comboSearch->setEditText(groups.isEmpty() ? QString() : groups.first());
 }
 
+void frmMain::setGroupText(const QString &text)
+{
+    m_comboSearch->setEditText(text);
+}
+
 bool frmMain::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_client && event->type() == QEvent::Resize)
@@ -206,6 +211,12 @@ void frmMain::chooseFileType()
 
     Settings::applyTypeSelection(m_live, m_typeSelection);
     Q_EMIT fileTypeChosen();
+}
+
+void frmMain::chooseFileTypeFromSetup(const QString &displayName)
+{
+    setFileTypeText(displayName);
+    chooseFileType();
 }
 
 void frmMain::setFileTypeText(const QString &text)

@@ -113,6 +113,54 @@ QIcon Artwork::toolbarImage(int index)
     return QIcon(pixmap);
 }
 
+QIcon Artwork::programIcon()
+{
+    QIcon icon;
+    for (const int size : {16, 24, 32, 48, 64, 128, 256}) {
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::transparent);
+        QPainter p(&pixmap);
+        p.setRenderHint(QPainter::Antialiasing);
+        // Drawn on a 64-unit square, so every size has the same shape.
+        p.scale(size / 64.0, size / 64.0);
+
+        QPainterPath tile;
+        tile.addRoundedRect(QRectF(2, 2, 60, 60), 12, 12);
+        QLinearGradient sky(0, 2, 0, 62);
+        sky.setColorAt(0, QColor(10, 40, 90));
+        sky.setColorAt(1, QColor(30, 110, 170));
+        p.fillPath(tile, sky);
+
+        p.setClipPath(tile);
+        for (int band = 0; band < 2; ++band) {
+            QPainterPath wave;
+            const double base = 44 + 8 * band;
+            wave.moveTo(0, 64);
+            for (double x = 0; x <= 64; x += 2)
+                wave.lineTo(x, base + 3 * std::sin((x + 10 * band) / 6.0));
+            wave.lineTo(64, 64);
+            wave.closeSubpath();
+            p.fillPath(wave, QColor(60 + 40 * band, 160 + 30 * band, 220, 220));
+        }
+        p.setClipping(false);
+
+        // A shaft and head pointing into the waves: fetching, in the splash's white.
+        QPainterPath arrow;
+        arrow.moveTo(26, 8);
+        arrow.lineTo(38, 8);
+        arrow.lineTo(38, 26);
+        arrow.lineTo(48, 26);
+        arrow.lineTo(32, 44);
+        arrow.lineTo(16, 26);
+        arrow.lineTo(26, 26);
+        arrow.closeSubpath();
+        p.fillPath(arrow, Qt::white);
+        p.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
 QPixmap Artwork::splashPicture()
 {
     QPixmap pixmap(kSplashSize);

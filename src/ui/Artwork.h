@@ -13,6 +13,11 @@ public:
     static QIcon toolbarImage(int index);
     static constexpr int kToolbarImages = 6;
 
+    // The program's icon (title bars, the product-updates window, the desktop entry):
+    // the splash picture's night-blue sky and waves with a white arrow down, drawn at
+    // each of the usual icon sizes so none is scaled from another.
+    static QIcon programIcon();
+
     static QPixmap splashPicture();
     static constexpr QSize kSplashSize{400, 250};
 };

@@ -1,10 +1,31 @@
 #include "ui/QtPrompts.h"
 
+#include <QApplication>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QSortFilterProxyModel>
 
 namespace {
+
+// The program chooser: folders to move through and files the user may run, nothing else.
+// Programs here have no extension a name filter could pick them by.
+class ExecutableFilter final : public QSortFilterProxyModel
+{
+public:
+    using QSortFilterProxyModel::QSortFilterProxyModel;
+
+protected:
+    bool filterAcceptsRow(int row, const QModelIndex &parent) const override
+    {
+        const auto *files = qobject_cast<const QFileSystemModel *>(sourceModel());
+        if (!files)
+            return true;
+        const QFileInfo info = files->fileInfo(files->index(row, 0, parent));
+        return info.isDir() || info.isExecutable();
+    }
+};
 
 QMessageBox::Icon toQt(Prompts::Icon icon)
 {
@@ -40,6 +61,18 @@ QMessageBox::StandardButtons toQt(Prompts::Buttons buttons)
 
 } // namespace
 
+QWidget *QtPrompts::owner() const
+{
+    // A box opens over the window that raised it: a dialog in front (the product-updates
+    // window) rather than the main window behind it, which at start-up is not even shown;
+    // with no window at all the box is centred on the screen.
+    if (QWidget *modal = QApplication::activeModalWidget())
+        return modal;
+    if (QWidget *active = QApplication::activeWindow())
+        return active;
+    return m_parent && m_parent->isVisible() ? m_parent : nullptr;
+}
+
 QString QtPrompts::defaultTitle()
 {
     return QStringLiteral("Haulwave!");
@@ -49,7 +82,7 @@ Prompts::Answer QtPrompts::message(const QString &text, Icon icon, const QString
                                    Buttons buttons)
 {
     QMessageBox box(toQt(icon), title.isEmpty() ? defaultTitle() : title, text, toQt(buttons),
-                    m_parent);
+                    owner());
     // Escape and the close box give the same answer as the scripted "closed" answer.
     if (buttons == Buttons::YesNo)
         box.setEscapeButton(QMessageBox::No);
@@ -69,7 +102,7 @@ std::optional<QString> QtPrompts::input(const QString &title, const QString &pro
                                         const QString &defaultText)
 {
     bool ok = false;
-    const QString text = QInputDialog::getText(m_parent, title, prompt, QLineEdit::Normal,
+    const QString text = QInputDialog::getText(owner(), title, prompt, QLineEdit::Normal,
                                                defaultText, &ok);
     if (!ok)
         return std::nullopt;
@@ -107,5 +140,12 @@ QString QtPrompts::folder(const QString &title, const QString &startPath)
 QString QtPrompts::openFileName(const QString &title, const QString &startPath,
                                 const QString &filter)
 {
-    return QFileDialog::getOpenFileName(m_parent, title, startPath, qtFilter(filter));
+    QFileDialog dialog(m_parent, title, startPath, qtFilter(filter));
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    // A proxy model works in Qt's own dialog only.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setProxyModel(new ExecutableFilter(&dialog));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
 }

@@ -29,5 +29,7 @@ public:
     static QString defaultTitle();
 
 private:
+    QWidget *owner() const;
+
     QWidget *m_parent;
 };

@@ -29,8 +29,7 @@ frmAbout::frmAbout(const QPixmap &picture, QWidget *parent)
     setPalette(white);
 
     m_cmdSupport->setObjectName(QStringLiteral("cmdSupport"));
-    // The maker's support page is not reachable from this version yet.
-    m_cmdSupport->setEnabled(false);
+    connect(m_cmdSupport, &QPushButton::clicked, this, &frmAbout::supportRequested);
     m_cmdOK->setObjectName(QStringLiteral("cmdOK"));
     m_cmdOK->setDefault(true);
     connect(m_cmdOK, &QPushButton::clicked, this, &QDialog::accept);

@@ -24,6 +24,10 @@ public:
     // The picture as shown: scaled down, keeping its proportions, to fit above the buttons.
     QPixmap shownPicture() const;
 
+Q_SIGNALS:
+    // "&Support": the owner opens the maker's support page.
+    void supportRequested();
+
 protected:
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;

@@ -17,7 +17,15 @@ QString ServerDiscovery::hostFromReply(const QString &reply, const QString &make
     static const QRegularExpression hostAndPort(
         QStringLiteral("^[A-Za-z0-9](?:[A-Za-z0-9.-]*[A-Za-z0-9])?(?::[0-9]{1,5})?$"));
     constexpr qsizetype kLongestHost = 255 + 6; // a DNS name and ":port"
-    return host.size() <= kLongestHost && hostAndPort.match(host).hasMatch() ? host : QString();
+    if (host.size() > kLongestHost || !hostAndPort.match(host).hasMatch())
+        return QString();
+    // Port 0 or one beyond 65535 cannot be connected to: a malformed reply like any other.
+    if (const qsizetype colon = host.indexOf(u':'); colon >= 0) {
+        const int port = QStringView(host).mid(colon + 1).toInt();
+        if (port < 1 || port > 65535)
+            return QString();
+    }
+    return host;
 }
 
 QString ServerDiscovery::fetchReply(HttpClient &http, const QString &makerHost,

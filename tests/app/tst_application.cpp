@@ -7,7 +7,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QIcon>
+#include <QImage>
 #include <QProcess>
+#include <QScreen>
 #include <QTimer>
 #include <unistd.h>
 #include <QCheckBox>
@@ -38,6 +41,7 @@ private Q_SLOTS:
     void cleanup() { AppHarness::clearPendingExit(); }
 
     void firstStart();
+    void programIconOnEveryWindow();
     void emailPromptRepeats_data();
     void emailPromptRepeats();
     void secondStartRestoresSettings();
@@ -51,6 +55,8 @@ private Q_SLOTS:
     void staleLockDoesNotBlock();
     void damagedSavedSitesKeepReadableEntries();
     void garbageSettingsStillStart();
+    void damagedMetricsStartAndPaint_data();
+    void damagedMetricsStartAndPaint();
     void downloadFolderThatIsAFile();
     void readOnlyInstallFolder();
     void productUpdatesOffer_data();
@@ -117,6 +123,24 @@ void tst_Application::emailPromptRepeats()
     QCOMPARE(h.app().live().email, u"a@b.c"_s);
 }
 
+void tst_Application::programIconOnEveryWindow()
+{
+    AppHarness h;
+    h.store().write(Key::Email, u"me@example.org"_s);
+    QVERIFY(h.start());
+    const QIcon icon = QApplication::windowIcon();
+    // Drawn at each size a desktop asks for, not scaled from one picture.
+    QCOMPARE(icon.availableSizes(), (QList<QSize>{{16, 16}, {24, 24}, {32, 32}, {48, 48},
+                                                 {64, 64}, {128, 128}, {256, 256}}));
+    const QImage small = icon.pixmap(QSize(32, 32)).toImage();
+    QCOMPARE(small.size(), QSize(32, 32));
+    QCOMPARE(qAlpha(small.pixel(0, 0)), 0);                  // rounded corner
+    QCOMPARE(small.pixelColor(16, 10), QColor(Qt::white));   // the arrow
+    QVERIFY(small.pixelColor(4, 16).blue() > small.pixelColor(4, 16).red()); // the sky
+    // The windows carry no icon of their own, so they show the program's.
+    QCOMPARE(h.app().mainWindow()->windowIcon().cacheKey(), icon.cacheKey());
+}
+
 void tst_Application::secondStartRestoresSettings()
 {
     AppHarness h;
@@ -174,7 +198,9 @@ void tst_Application::closeBoxStoresNormalMetrics()
     const QSize normal = main->size();
     QCOMPARE(main->pos(), QPoint(100, 80));
     main->showMaximized();
-    QTRY_VERIFY(main->isMaximized());
+    // Closed only once the maximised size is in: before, the window still has its normal
+    // geometry and any way of reading it passes.
+    QTRY_VERIFY(main->isMaximized() && main->size() != normal);
     QSignalSpy ending(&h.app(), &Application::ending);
     main->close();
     QCOMPARE(ending.count(), 1);
@@ -310,6 +336,37 @@ void tst_Application::garbageSettingsStillStart()
     QVERIFY(main->width() * 15 >= 8115 && main->height() * 15 >= 6900);
     QCOMPARE(h.app().live().connections, 10);
     QCOMPARE(main->lstGroups().count(), 0);
+}
+
+void tst_Application::damagedMetricsStartAndPaint_data()
+{
+    QTest::addColumn<QString>("left");
+    QTest::addColumn<QString>("width");
+    QTest::newRow("Left=2e9 Width=2e9") << u"2e9"_s << u"2e9"_s;
+    QTest::newRow("Left=-2147483600") << u"-2147483600"_s << u"9000"_s;
+    QTest::newRow("Left=2147483647 Width=2147483647") << u"2147483647"_s << u"2147483647"_s;
+}
+
+void tst_Application::damagedMetricsStartAndPaint()
+{
+    QFETCH(QString, left);
+    QFETCH(QString, width);
+    AppHarness h;
+    h.store().write(Key::Email, u"me@example.org"_s);
+    h.store().write(Key::Left, left);
+    h.store().write(Key::Top, left);
+    h.store().write(Key::Width, width);
+    h.store().write(Key::Height, width);
+    QVERIFY(h.start());
+    frmMain *main = h.app().mainWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(main));
+    // The first paint is where a window of 2e9 twips used to crash.
+    const QImage painted = main->grab().toImage();
+    QVERIFY(!painted.isNull());
+    const QRect area = main->screen()->availableGeometry();
+    // Pulled back to 100 twips (7 pixels) inside the screen's free area.
+    QCOMPARE(main->pos(), area.topLeft() + QPoint(7, 7));
+    QVERIFY(main->width() <= 8192 && main->width() * 15 >= 8115);
 }
 
 void tst_Application::downloadFolderThatIsAFile()

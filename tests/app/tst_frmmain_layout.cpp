@@ -9,6 +9,7 @@
 #include <QSignalSpy>
 #include <QStatusBar>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -161,9 +162,13 @@ void tst_frmMainLayout::arrangement()
     QVERIFY(near(files.width(), width - (4000 + 290)));
     const QRect sitesList = twips("lstSites");
     QVERIFY(near(sitesList.left(), 100));
-    QVERIFY(near(sitesList.top(), 200));
+    // Below the caption, whose height comes from the font and style; the bottom stays.
+    const int captionBottom =
+        MainLayout::toTwips(f.child<QGroupBox>(QStringLiteral("frameSites"))->contentsRect().top());
+    QVERIFY(captionBottom > 0);
+    QVERIFY(near(sitesList.top(), std::max(200, captionBottom)));
     QVERIFY(near(sitesList.width(), sites.width() - 200));
-    QVERIFY(near(sitesList.height(), sites.height() - 250));
+    QVERIFY(near(sitesList.top() + sitesList.height(), sites.height() - 50));
 
     const QRect bar = twips("progBar");
     QVERIFY(near(bar.left() + bar.width(), width - 200));

@@ -11,6 +11,8 @@ class tst_MainLayout : public QObject
 private Q_SLOTS:
     void placeWindow_data();
     void placeWindow();
+    void clampStored_data();
+    void clampStored();
     void arrange();
 };
 
@@ -36,6 +38,33 @@ void tst_MainLayout::placeWindow_data()
         << QRect(-500, -500, 10, 10) << int(WS::Minimised) << QRect(-500, -500, 10, 10);
     QTest::newRow("maximised keeps position, gets minimum size")
         << QRect(-60, -60, 5000, 5000) << int(WS::Maximised) << QRect(-60, -60, 8115, 6900);
+    // The extremes a stored file can still hold after clampStored*.
+    const int far = int(MainLayout::kMaxStoredTwips);
+    QTest::newRow("largest stored left and width: back to 100, size kept")
+        << QRect(far, far, far, far) << int(WS::Normal) << QRect(100, 100, far, far);
+    QTest::newRow("most negative stored left: back to 100")
+        << QRect(-far, -far, 9000, 8000) << int(WS::Normal) << QRect(100, 100, 9000, 8000);
+}
+
+void tst_MainLayout::clampStored_data()
+{
+    QTest::addColumn<double>("stored");
+    QTest::addColumn<double>("position");
+    QTest::addColumn<double>("size");
+    const double far = MainLayout::kMaxStoredTwips;
+    QTest::newRow("ordinary value kept") << 1234.5 << 1234.5 << 1234.5;
+    QTest::newRow("left-hand monitor kept as position, no size") << -300.0 << -300.0 << 0.0;
+    QTest::newRow("2e9 (damaged file)") << 2e9 << far << far;
+    QTest::newRow("-2147483600 (near INT_MIN)") << -2147483600.0 << -far << 0.0;
+    QTest::newRow("1e300") << 1e300 << far << far;
+    QTest::newRow("limit itself kept") << far << far << far;
+}
+
+void tst_MainLayout::clampStored()
+{
+    QFETCH(double, stored);
+    QTEST(MainLayout::clampStoredPosition(stored), "position");
+    QTEST(MainLayout::clampStoredSize(stored), "size");
 }
 
 void tst_MainLayout::placeWindow()

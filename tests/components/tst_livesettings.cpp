@@ -62,6 +62,7 @@ QVariant liveValueOf(const LiveSettings &live, const QString &key)
         { QStringLiteral("chkHTTP"), live.chkHTTP },
         { QStringLiteral("chkFTP"), live.chkFTP },
         { QStringLiteral("chkNNTP"), live.chkNNTP },
+        { QStringLiteral("UseSSL"), live.useSSL },
         { QStringLiteral("chkB"), live.chkB },
         { QStringLiteral("FTPClient"), live.ftpClient },
         { QStringLiteral("optALLT"), live.optALLT },
@@ -190,6 +191,12 @@ void tst_LiveSettings::keyLoadsWithItsEncodingAndDefault_data()
     stored("Width number", "Width", "9000", 9000.0);
     absent("Height absent: 0", "Height", 0.0);
     stored("Height with a fraction", "Height", "7000.25", 7000.25);
+    // A damaged or hand-edited file: brought into 8192 pixels either way.
+    stored("Left 2e9 clamped", "Left", "2e9", 122880.0);
+    stored("Width 2e9 clamped", "Width", "2e9", 122880.0);
+    stored("Left near INT_MIN clamped", "Left", "-2147483600", -122880.0);
+    stored("Top 1e300 clamped", "Top", "1e300", 122880.0);
+    stored("Height negative is no size", "Height", "-5000", 0.0);
     absent("TFT absent: all audio", "TFT", QStringLiteral("*Audio Files"));
     stored("TFT a single type", "TFT", "MP3", QStringLiteral("MP3"));
     absent("NVT Only absent: clear", "NVT Only", 0);
@@ -227,6 +234,8 @@ void tst_LiveSettings::keyLoadsWithItsEncodingAndDefault_data()
     stored("chkFTP ticked", "chkFTP", "1", 1);
     absent("chkNNTP absent: ticked", "chkNNTP", 1);
     stored("chkNNTP clear", "chkNNTP", "0", 0);
+    absent("UseSSL absent: clear", "UseSSL", 0);
+    stored("UseSSL ticked", "UseSSL", "1", 1);
     absent("chkB absent: clear", "chkB", 0);
     stored("chkB ticked", "chkB", "1", 1);
     absent("FTPClient absent: the browser", "FTPClient", QStringLiteral("Default Browser"));
@@ -510,6 +519,7 @@ void tst_LiveSettings::fullSaveWritesExactlyItsKeys()
         QStringLiteral("chkFTP"),
         QStringLiteral("chkHTTP"),
         QStringLiteral("chkNNTP"),
+        QStringLiteral("UseSSL"),
         QStringLiteral("optALLT"),
         QStringLiteral("chkB"),
         QStringLiteral("Email"),
@@ -566,6 +576,7 @@ void tst_LiveSettings::savedValuesComeBackNextRun()
     saved.chkHTTP = 0;
     saved.chkFTP = 1;
     saved.chkNNTP = 0;
+    saved.useSSL = 1;
     saved.chkB = 1;
     saved.optALLT = false;
     for (qsizetype i = 0; i < kFileTypeKeys.size(); i += 2)
@@ -581,6 +592,7 @@ void tst_LiveSettings::savedValuesComeBackNextRun()
     QCOMPARE(settings.read("optALLT"), QStringLiteral("False"));
     QCOMPARE(settings.read("chkB"), QStringLiteral("1"));
     QCOMPARE(settings.read("chkNNTP"), QStringLiteral("0"));
+    QCOMPARE(settings.read("UseSSL"), QStringLiteral("1"));
     QCOMPARE(settings.read("Top"), QStringLiteral("1234.5"));
     QCOMPARE(settings.read("Left"), QStringLiteral("-15"));
     QCOMPARE(settings.read("Conn"), QStringLiteral("4"));
@@ -598,7 +610,8 @@ void tst_LiveSettings::savedValuesComeBackNextRun()
              QStringLiteral("NNTP_PW"), QStringLiteral("FTP_FindSitesG"),
              QStringLiteral("FTP_FindSitesB"), QStringLiteral("FTP_FindSitesP"),
              QStringLiteral("AutoVerify"), QStringLiteral("chkHTTP"), QStringLiteral("chkFTP"),
-             QStringLiteral("chkNNTP"), QStringLiteral("chkB"), QStringLiteral("optALLT") })
+             QStringLiteral("chkNNTP"), QStringLiteral("UseSSL"), QStringLiteral("chkB"),
+             QStringLiteral("optALLT") })
         QVERIFY2(liveValueOf(loaded, key) == liveValueOf(saved, key), qPrintable(key));
     QCOMPARE(loaded.fileTypes, saved.fileTypes);
 }
@@ -704,7 +717,7 @@ void tst_LiveSettings::failingPasswordDoesNotStopTheOtherKeys()
     QCOMPARE(settings.read("NNTP_PW"), QStringLiteral("sbox1:earlier"));
     QCOMPARE(settings.read("TFT"), QStringLiteral("MP3"));
     QCOMPARE(settings.read("AutoVerify"), QStringLiteral("1"));
-    QCOMPARE(storedKeys(m_paths->settingsFile()).size(), 46);
+    QCOMPARE(storedKeys(m_paths->settingsFile()).size(), 47);
 }
 
 void tst_LiveSettings::unwritableStoreSkipsEveryKey()
@@ -719,7 +732,7 @@ void tst_LiveSettings::unwritableStoreSkipsEveryKey()
     Settings::loadSettings(settings, *m_paths, live);
     QCOMPARE(live.connections, 10);
     QCOMPARE(live.destDir, m_paths->defaultDownloadFolder());
-    QCOMPARE(Settings::SaveSettings(settings, live).size(), 46);
+    QCOMPARE(Settings::SaveSettings(settings, live).size(), 47);
     QCOMPARE(settings.read("Version", QStringLiteral("0")), QStringLiteral("0"));
 }
 

@@ -135,17 +135,24 @@ void tst_frmAbout::buttons()
     QVERIFY(support);
     QVERIFY(ok);
     QCOMPARE(support->text(), QStringLiteral("&Support"));
-    QVERIFY(!support->isEnabled());
+    QVERIFY(support->isEnabled());
     QCOMPARE(ok->text(), QStringLiteral("&OK"));
     QVERIFY(ok->isEnabled());
 
+    // "&Support" asks for the support page and leaves the window open.
+    QSignalSpy supportRequested(&about, &frmAbout::supportRequested);
     bool visibleBeforeOk = false;
+    bool openAfterSupport = false;
     QTimer::singleShot(0, &about, [&] {
         visibleBeforeOk = about.isVisible();
+        QTest::mouseClick(support, Qt::LeftButton);
+        openAfterSupport = about.isVisible();
         QTest::mouseClick(ok, Qt::LeftButton);
     });
     QCOMPARE(about.exec(), int(QDialog::Accepted));
     QVERIFY(visibleBeforeOk);
+    QCOMPARE(supportRequested.count(), 1);
+    QVERIFY(openAfterSupport);
     QVERIFY(!about.isVisible());
 }
 

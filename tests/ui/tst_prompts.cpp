@@ -3,10 +3,16 @@
 
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileSystemModel>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSortFilterProxyModel>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -43,6 +49,7 @@ private Q_SLOTS:
     void qtMessageBox();
     void qtInput_data();
     void qtInput();
+    void qtOpenFileNameShowsPrograms();
     void scriptedRecordsAndAnswers();
     void scriptedClosedAnswers_data();
     void scriptedClosedAnswers();
@@ -134,6 +141,44 @@ void tst_Prompts::qtInput()
     QCOMPARE(answer.has_value(), accept);
     if (accept)
         QCOMPARE(*answer, typed);
+}
+
+void tst_Prompts::qtOpenFileNameShowsPrograms()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const auto makeFile = [&](const QString &name, QFile::Permissions permissions) {
+        QFile file(dir.filePath(name));
+        return file.open(QIODevice::WriteOnly) && file.write("#!/bin/sh\n") > 0
+            && file.setPermissions(permissions);
+    };
+    const QFile::Permissions readable = QFile::ReadOwner | QFile::WriteOwner;
+    QVERIFY(makeFile(u"client"_s, readable | QFile::ExeOwner));
+    QVERIFY(makeFile(u"notes.txt"_s, readable));
+    QVERIFY(QDir(dir.path()).mkdir(u"sub"_s));
+
+    QStringList listed;
+    whenModal(this, [&](QWidget *w) {
+        auto *dialog = qobject_cast<QFileDialog *>(w);
+        QVERIFY(dialog);
+        QAbstractProxyModel *proxy = dialog->proxyModel();
+        QVERIFY(proxy);
+        auto *files = qobject_cast<QFileSystemModel *>(proxy->sourceModel());
+        QVERIFY(files);
+        const QModelIndex folder = files->index(dir.path());
+        QTRY_COMPARE(files->rowCount(folder), 3); // the folder has been read
+        const QModelIndex shown = proxy->mapFromSource(folder);
+        for (int row = 0; row < proxy->rowCount(shown); ++row)
+            listed.append(proxy->index(row, 0, shown).data().toString());
+        dialog->selectFile(dir.filePath(u"client"_s));
+        static_cast<QDialog *>(dialog)->accept(); // as the Open button does
+    });
+    QtPrompts prompts;
+    const QString chosen =
+        prompts.openFileName(u"Select FTP Client"_s, dir.path(), u"FTP Client|*"_s);
+    listed.sort();
+    QCOMPARE(listed, (QStringList {u"client"_s, u"sub"_s}));
+    QCOMPARE(chosen, dir.filePath(u"client"_s));
 }
 
 void tst_Prompts::scriptedRecordsAndAnswers()

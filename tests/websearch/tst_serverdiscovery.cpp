@@ -41,6 +41,13 @@ void tst_ServerDiscovery::hostFromReply_data()
     QTest::newRow("port too long") << u"h.example:123456<br>"_s << QString();
     QTest::newRow("name longer than any host") << QString(300, u'a') + u"<br>"_s << QString();
     QTest::newRow("IPv4 address and port") << u"127.0.0.1:8080<br>"_s << u"127.0.0.1:8080"_s;
+    QTest::newRow("port 0 is no host") << u"s.example.net:0<br>"_s << QString();
+    QTest::newRow("port 00000 is no host") << u"s.example.net:00000<br>"_s << QString();
+    QTest::newRow("port 65536 is no host") << u"s.example.net:65536<br>"_s << QString();
+    QTest::newRow("port 99999 is no host") << u"s.example.net:99999<br>"_s << QString();
+    QTest::newRow("port 1 is the lowest") << u"s.example.net:1<br>"_s << u"s.example.net:1"_s;
+    QTest::newRow("port 65535 is the highest") << u"s.example.net:65535<br>"_s
+                                               << u"s.example.net:65535"_s;
 }
 
 void tst_ServerDiscovery::hostFromReply()

@@ -41,6 +41,17 @@ bool AppHarness::start()
     return m_app->start();
 }
 
+bool AppHarness::restart()
+{
+    if (m_app) {
+        m_app->shutDown();
+        m_app->end(0);
+        m_app.reset();
+        clearPendingExit();
+    }
+    return start();
+}
+
 void AppHarness::clearPendingExit()
 {
     // QCoreApplication::exec() clears the pending exit when it returns.

@@ -29,6 +29,9 @@ public:
     // Builds the Application (once) and runs its start-up.
     bool start();
     Application &app() { return *m_app; }
+    // Ends the running program (its full save included) and starts it again on the same
+    // root, as the user closing and reopening it would.
+    bool restart();
 
     // Application::end() asks every event loop to return, including ones that have not
     // started yet in a test without a main loop; this lets later loops run again.
