@@ -9,6 +9,7 @@
 // file; it is made once and kept in the cache beside this program or HAULWAVE_TEST_CACHE).
 
 #include "RecordingShell.h"
+#include "BenchServers.h"
 #include "TestServers.h"
 #include "app/Settings.h"
 #include "components/FtpClient.h"
@@ -106,29 +107,14 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
-    QString source = qEnvironmentVariable("HAULWAVE_SOURCE_DIR");
-    if (source.isEmpty())
-        source = QFileInfo(QStringLiteral(__FILE__)).absoluteDir().absoluteFilePath(u".."_s);
-    // Kept beside the program, the big files are made once.
-    if (qEnvironmentVariableIsEmpty("HAULWAVE_TEST_CACHE"))
-        qputenv("HAULWAVE_TEST_CACHE",
-            (QCoreApplication::applicationDirPath() + u"/test-servers.cache"_s).toLocal8Bit());
-    qputenv("HAULWAVE_TEST_BIG", "1");
-
-    QTemporaryDir work;
-    const QString serversDir = work.filePath(u"servers"_s);
-    QString error;
-    if (!TestServers::start(source, serversDir, &error)) {
-        std::fprintf(stderr, "bench_download: servers did not start:\n%s\n", qPrintable(error));
+    qputenv("HAULWAVE_TEST_BIG", "1"); // the 500 MiB file
+    const BenchServers bench({"FTP_PORT", "HTTP_PORT"});
+    if (!bench.isValid()) {
+        std::fprintf(stderr, "bench_download: servers did not start: %s\n", qPrintable(bench.errorString()));
         return 1;
     }
-    const auto stop = qScopeGuard([&] { TestServers::stop(source, serversDir); });
-    const TestServers servers = TestServers::fromFile(serversDir + u"/servers.env"_s, {"FTP_PORT", "HTTP_PORT"});
-    if (!servers.isValid()) {
-        std::fprintf(stderr, "bench_download: %s\n", qPrintable(servers.errorString()));
-        return 1;
-    }
-    const QString folder = work.filePath(u"download"_s);
+    const TestServers &servers = bench.servers();
+    const QString folder = bench.filePath(u"download"_s);
     QDir().mkpath(folder);
 
     const struct

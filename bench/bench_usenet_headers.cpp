@@ -5,6 +5,7 @@
 //
 //     bench_usenet_headers [articles]     (default 200000; posting them takes a while)
 #include "RecordingShell.h"
+#include "BenchServers.h"
 #include "TestServers.h"
 #include "app/Settings.h"
 #include "components/ItemList.h"
@@ -91,28 +92,12 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const int articles = argc > 1 ? std::max(10, atoi(argv[1])) : 200000;
-    QString source = qEnvironmentVariable("HAULWAVE_SOURCE_DIR");
-    if (source.isEmpty())
-        source = QFileInfo(QStringLiteral(__FILE__)).absoluteDir().absoluteFilePath(u".."_s);
-    if (qEnvironmentVariableIsEmpty("HAULWAVE_TEST_CACHE"))
-        qputenv("HAULWAVE_TEST_CACHE",
-            (QCoreApplication::applicationDirPath() + u"/test-servers.cache"_s).toLocal8Bit());
-
-    QTemporaryDir work;
-    const QString serversDir = work.filePath(u"servers"_s);
-    QString error;
-    if (!TestServers::start(source, serversDir, &error)) {
-        std::fprintf(
-            stderr, "bench_usenet_headers: servers did not start:\n%s\n", qPrintable(error));
+    const BenchServers bench({ "NNTP_PORT" });
+    if (!bench.isValid()) {
+        std::fprintf(stderr, "bench_usenet_headers: servers did not start: %s\n", qPrintable(bench.errorString()));
         return 1;
     }
-    const auto stop = qScopeGuard([&] { TestServers::stop(source, serversDir); });
-    const TestServers servers
-        = TestServers::fromFile(serversDir + u"/servers.env"_s, { "NNTP_PORT" });
-    if (!servers.isValid()) {
-        std::fprintf(stderr, "bench_usenet_headers: %s\n", qPrintable(servers.errorString()));
-        return 1;
-    }
+    const TestServers &servers = bench.servers();
     const quint16 port = servers.port(u"NNTP_PORT"_s);
 
     // Two posters at once: the machine has two cores, and innd takes them in turn.

@@ -10,6 +10,7 @@
 // comes with `scripts/install-deps --bench`.
 
 #include "RecordingShell.h"
+#include "BenchServers.h"
 #include "TestServers.h"
 #include "app/Settings.h"
 #include "components/ItemList.h"
@@ -108,27 +109,12 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
-    QString source = qEnvironmentVariable("HAULWAVE_SOURCE_DIR");
-    if (source.isEmpty())
-        source = QFileInfo(QStringLiteral(__FILE__)).absoluteDir().absoluteFilePath(u".."_s);
-    if (qEnvironmentVariableIsEmpty("HAULWAVE_TEST_CACHE"))
-        qputenv("HAULWAVE_TEST_CACHE",
-            (QCoreApplication::applicationDirPath() + u"/test-servers.cache"_s).toLocal8Bit());
-
-    QTemporaryDir work;
-    const QString serversDir = work.filePath(u"servers"_s);
-    QString error;
-    if (!TestServers::start(source, serversDir, &error)) {
-        std::fprintf(stderr, "bench_verify: servers did not start:\n%s\n", qPrintable(error));
+    const BenchServers bench({"HTTP_PORT", "HTTP_ROOT", "FTP_PORT", "REFUSED_PORT"});
+    if (!bench.isValid()) {
+        std::fprintf(stderr, "bench_verify: servers did not start: %s\n", qPrintable(bench.errorString()));
         return 1;
     }
-    const auto stop = qScopeGuard([&] { TestServers::stop(source, serversDir); });
-    const TestServers servers = TestServers::fromFile(
-        serversDir + u"/servers.env"_s, {"HTTP_PORT", "HTTP_ROOT", "FTP_PORT", "REFUSED_PORT"});
-    if (!servers.isValid()) {
-        std::fprintf(stderr, "bench_verify: %s\n", qPrintable(servers.errorString()));
-        return 1;
-    }
+    const TestServers &servers = bench.servers();
 
     // The HTTP links and a page listing them for linkchecker.
     const QString root = servers.httpRoot() + u"/bv/"_s;
@@ -166,7 +152,7 @@ int main(int argc, char **argv)
         }
     }
 
-    const QString temp = work.filePath(u"temp"_s);
+    const QString temp = bench.filePath(u"temp"_s);
     QDir().mkpath(temp);
     std::printf("verification, %d round(s); 10 connections\n", rounds);
     std::vector<double> http, checker, ftp;

@@ -1,6 +1,7 @@
 #include "components/FtpClient.h"
 
 #include "components/HttpClient.h"
+#include "components/SessionState.h"
 #include "components/Utf8Text.h"
 
 #include <QFile>
@@ -65,30 +66,12 @@ FtpClient::~FtpClient()
 
 QString FtpClient::connectionStateText() const
 {
-    switch (m_connectionState) {
-    case Resolving:
-        return QStringLiteral("Resolving");
-    case Connecting:
-        return QStringLiteral("Connecting");
-    case Connected:
-        return QStringLiteral("Connected");
-    case Disconnected:
-        break;
-    }
-    return QStringLiteral("Disconnected");
+    return SessionState::connectionText(m_connectionState);
 }
 
 QString FtpClient::protocolStateText() const
 {
-    switch (m_protocolState) {
-    case Authorization:
-        return QStringLiteral("Authorization");
-    case Transaction:
-        return QStringLiteral("Transaction");
-    case Base:
-        break;
-    }
-    return QStringLiteral("Base");
+    return SessionState::protocolText(m_protocolState);
 }
 
 void FtpClient::connectToHost(const QString &host, int port)

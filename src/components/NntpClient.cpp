@@ -1,6 +1,7 @@
 #include "components/NntpClient.h"
 
 #include "components/HttpClient.h"
+#include "components/SessionState.h"
 #include "components/Utf8Text.h"
 
 #include <QSslCertificate>
@@ -92,30 +93,12 @@ NntpClient::~NntpClient()
 
 QString NntpClient::connectionStateText() const
 {
-    switch (m_connectionState) {
-    case Resolving:
-        return QStringLiteral("Resolving");
-    case Connecting:
-        return QStringLiteral("Connecting");
-    case Connected:
-        return QStringLiteral("Connected");
-    case Disconnected:
-        break;
-    }
-    return QStringLiteral("Disconnected");
+    return SessionState::connectionText(m_connectionState);
 }
 
 QString NntpClient::protocolStateText() const
 {
-    switch (m_protocolState) {
-    case Authorization:
-        return QStringLiteral("Authorization");
-    case Transaction:
-        return QStringLiteral("Transaction");
-    case Base:
-        break;
-    }
-    return QStringLiteral("Base");
+    return SessionState::protocolText(m_protocolState);
 }
 
 int NntpClient::port() const
