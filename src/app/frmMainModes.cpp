@@ -187,7 +187,9 @@ void frmMain::offerGroupRefresh()
 
 void frmMain::groupPicked()
 {
-    if (m_mode != Mode::Usenet)
+    // The box also reports "activated" when its line edit loses the focus, which happens
+    // when a load started by Enter turns the window busy: that is no new pick.
+    if (m_mode != Mode::Usenet || m_busy || searchRunning)
         return;
     const QString group = m_comboSearch->currentText();
     if (group.isEmpty())

@@ -124,6 +124,9 @@ void tst_frmMainUsenet::enterLoadsTheGroupAndDeleteRemovesIt()
     QVERIFY(tree.findItem(u"POST: \"three.mp3\" (1/3)"_s, ItemList::TextEquals) >= 0);
     QCOMPARE(tree.picture(0), UsenetController::kMessagePicture);
     QVERIFY(f.main->lstMessages().count() >= tree.count());
+    // One load from the server, not a second one from the cache behind it (a shown load
+    // from the cache leaves the message-ID list empty).
+    QVERIFY(f.main->lstMSGID().count() > 0);
     // The cache of the group is written for the next selection in this run.
     QVERIFY(QFile::exists(
         f.h.app().config().paths.installFolder() + u"/alt_binaries_sounds_mp3_test_2.~tmp"_s));

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSortFilterProxyModel>
 #include <QTemporaryDir>
 #include <QTest>
@@ -160,13 +161,20 @@ void tst_Prompts::qtOpenFileNameShowsPrograms()
     QStringList listed;
     whenModal(this, [&](QWidget *w) {
         auto *dialog = qobject_cast<QFileDialog *>(w);
+        // A failed check below leaves this function early: the dialog must close anyway,
+        // or the test would wait for it forever.
+        const auto close = qScopeGuard([w] {
+            if (w->isVisible())
+                static_cast<QDialog *>(w)->reject();
+        });
         QVERIFY(dialog);
         QAbstractProxyModel *proxy = dialog->proxyModel();
         QVERIFY(proxy);
         auto *files = qobject_cast<QFileSystemModel *>(proxy->sourceModel());
         QVERIFY(files);
         const QModelIndex folder = files->index(dir.path());
-        QTRY_COMPARE(files->rowCount(folder), 3); // the folder has been read
+        // The folder is read on a thread of its own, which a loaded machine may delay.
+        QTRY_COMPARE_WITH_TIMEOUT(files->rowCount(folder), 3, 30000);
         const QModelIndex shown = proxy->mapFromSource(folder);
         for (int row = 0; row < proxy->rowCount(shown); ++row)
             listed.append(proxy->index(row, 0, shown).data().toString());
