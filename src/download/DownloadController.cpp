@@ -196,7 +196,6 @@ void DownloadController::downloadSaveAs()
 
 void DownloadController::DownloadItem(const QString &link, int index)
 {
-    m_currentLink = link;
     const QString tag = m_lstTree.tag(index);
     const QString upper = tag.left(8).toUpper();
     const bool viaBrowser = m_live.chkB != 0;

@@ -93,7 +93,6 @@ private:
 
     bool m_downloading = false;
     QString m_saveAsTarget;
-    QString m_currentLink;
     QString m_status; // what status panel 1 shows, as far as this run wrote it
 
     // The retrieval in progress.
