@@ -14,7 +14,7 @@ class Prompts;
 struct AppConfig
 {
     // The maker's web host: discovery, the search-server fallback and the sign-up.
-    static inline const QString kMakerHost = QStringLiteral("localhost:8470");
+    static inline const QString kMakerHost = QStringLiteral(HAULWAVE_MAKER_HOST);
 
     explicit AppConfig(AppPaths paths, QString lockFile)
         : paths(std::move(paths)), lockFile(std::move(lockFile))
