@@ -13,6 +13,7 @@
 #include "download/TargetOpener.h"
 #include "ui/Artwork.h"
 #include "ui/QtPrompts.h"
+#include "usenet/ArticleDownload.h"
 #include "usenet/UsenetController.h"
 #include "verify/VerifyController.h"
 #include "ui/frmCfg.h"
@@ -231,6 +232,9 @@ void Application::buildUsenet()
     usenet->setGroupBox([this] { m_main->fillGroupCombo(); },
         [this](const QString &text) { m_main->setGroupText(text); });
     m_search->setUsenetLoader([usenet](const QString &group) { usenet->SelectGroup(group, true); });
+    m_articles = std::make_unique<ArticleDownload>(ArticleDownload::Parts {window, *m_live,
+        *m_usenet, window.lstTree(), window.lstMessages(), window.lstMSGID(), window.lstFiles()});
+    m_downloads->setNewsDownloads(m_articles.get());
     connect(&window, &frmMain::groupListRefreshRequested, usenet,
         &UsenetController::refreshRequested);
     connect(&window, &frmMain::groupRemoved, usenet, &UsenetController::groupRemoved);

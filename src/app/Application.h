@@ -15,6 +15,7 @@ class SavedLists;
 class SearchController;
 class TargetOpener;
 class UsenetController;
+class ArticleDownload;
 class frmMain;
 class frmCfg;
 class Prompts;
@@ -100,6 +101,7 @@ private:
     std::unique_ptr<DownloadController> m_downloads; // the window's dispatcher
     std::unique_ptr<VerifyController> m_verify;
     std::unique_ptr<UsenetController> m_usenet; // owns the news client
+    std::unique_ptr<ArticleDownload> m_articles; // uses m_usenet
     std::unique_ptr<frmCfg> m_setup; // a child of the main window: goes before it
     QPixmap m_splashPicture;
     QString m_searchServerHost;

@@ -7,6 +7,7 @@
 #include "components/ItemList.h"
 #include "components/waitWhile.h"
 #include "download/LinkParts.h"
+#include "download/NewsDownloads.h"
 #include "download/ReplyClasses.h"
 
 #include <QCoreApplication>
@@ -201,9 +202,10 @@ void DownloadController::DownloadItem(const QString &link, int index)
     const bool viaBrowser = m_live.chkB != 0;
 
     if (upper.startsWith(u"NNTP://")) {
-        // News links are fetched by the Usenet part of the program, which this build
-        // does not have: say so rather than pretend.
-        cannotDownload(tag);
+        if (m_news)
+            m_news->downloadNewsLink(tag, index);
+        else
+            cannotDownload(tag);
     } else if (upper.startsWith(u"HTTP://") || upper.startsWith(u"HTTPS://")) {
         if (viaBrowser) {
             if (m_opener)
@@ -220,6 +222,9 @@ void DownloadController::DownloadItem(const QString &link, int index)
         } else {
             FtpDownload(tag, index);
         }
+    } else if (m_shell.mode() == Shell::Mode::Usenet && m_news) {
+        // A message row: its tag is the article number. A row no longer loaded does nothing.
+        m_news->downloadArticleRow(tag);
     } else {
         cannotDownload(tag.isEmpty() ? link : tag);
     }

@@ -12,6 +12,7 @@ class FtpClient;
 class HttpClient;
 class HttpDocument;
 class ItemList;
+class NewsDownloads;
 class Shell;
 struct FtpTransfer;
 struct LiveSettings;
@@ -37,6 +38,8 @@ public:
     ~DownloadController() override;
 
     void setOpener(Opener opener) { m_opener = std::move(opener); }
+    // Where news links and Usenet message rows go; without it they cannot be downloaded.
+    void setNewsDownloads(NewsDownloads *news) { m_news = news; }
 
     // ResultDispatcher: a double-click or Enter on a result row.
     void downloadResult(const QString &tag, int row) override;
@@ -90,6 +93,7 @@ private:
     FtpClient &m_ftp;
     HttpClient &m_http;
     Opener m_opener;
+    NewsDownloads *m_news = nullptr;
 
     bool m_downloading = false;
     QString m_saveAsTarget;

@@ -10,7 +10,10 @@
 #include "components/SettingsStore.h"
 #include "usenet/UsenetController.h"
 
+#include "ui/ItemListView.h"
+
 #include <QComboBox>
+#include <QGroupBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -26,7 +29,7 @@ struct Fixture
 {
     bool start()
     {
-        servers = TestServers::fromEnvironment({ u"NNTP_PORT"_s });
+        servers = TestServers::fromEnvironment({ u"NNTP_PORT"_s, u"NNTP_ORIGINALS"_s });
         h.store().write(Settings::Key::Email, u"me@example.org"_s);
         h.store().write(Settings::Key::NntpServer, u"127.0.0.1"_s);
         if (!servers.isValid() || !h.start())
@@ -79,6 +82,7 @@ private Q_SLOTS:
     void enteringTheModeFetchesTheGroupList();
     void enterLoadsTheGroupAndDeleteRemovesIt();
     void stopEndsTheHeaderFetch();
+    void doubleClickDownloadsThePosting();
 };
 
 void tst_frmMainUsenet::enteringTheModeFetchesTheGroupList()
@@ -167,6 +171,40 @@ void tst_frmMainUsenet::stopEndsTheHeaderFetch()
     QCOMPARE(f.main->lstMSGID().count(), 0); // the Message-ID fetch never began
     QVERIFY(f.main->lstTree().count() > 0);
     QVERIFY(!f.main->isBusy());
+}
+
+void tst_frmMainUsenet::doubleClickDownloadsThePosting()
+{
+    Fixture f;
+    QVERIFY2(f.start(), qPrintable(f.servers.errorString()));
+    f.main->lstGroups().insertItem(-1, kMainGroup);
+    f.main->setMode(Shell::Mode::Usenet);
+    f.loadShownGroup(kMainGroup);
+    ItemList &tree = f.main->lstTree();
+    const int index = tree.findItem(u"\"a b.mp3\""_s, ItemList::TextContains);
+    QVERIFY(index >= 0);
+    ItemListView *view = f.main->findChild<ItemListView *>(u"lstTree"_s);
+    QVERIFY(view);
+    view->scrollTo(view->model()->index(index, 0));
+    const QPoint row = view->visualRect(view->model()->index(index, 0)).center();
+
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, row);
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, row);
+
+    QString folder = f.h.app().live().destDir;
+    if (!folder.endsWith(u'/'))
+        folder += u'/';
+    QTRY_COMPARE(f.main->lstFiles().count(), 1);
+    QCOMPARE(f.main->lstFiles().text(0), u"a b.mp3"_s);
+    QFile decoded(folder + u"a b.mp3"_s);
+    QFile original(f.servers.value(u"NNTP_ORIGINALS"_s) + u"/a b.mp3"_s);
+    QVERIFY(decoded.open(QIODevice::ReadOnly) && original.open(QIODevice::ReadOnly));
+    QCOMPARE(decoded.readAll(), original.readAll());
+    QCOMPARE(f.main->findChild<QGroupBox *>(u"frameFiles"_s)->title(), u"Files Downloaded (1)"_s);
+    QCOMPARE(f.main->findChild<QLabel *>(u"statBar_1"_s)->text(), u"Done."_s);
+    QCOMPARE(ItemList::colourMark(tree.text(index)), -1);
+    QVERIFY(!f.main->isBusy());
+    QVERIFY(!f.main->downloading());
 }
 
 QTEST_MAIN(tst_frmMainUsenet)
