@@ -79,10 +79,9 @@ int main(int argc, char **argv)
 
     print("memory of the texts alone, per text (with a 24-byte handle)",
         (rssTexts - rssStart) * 1024.0 / kItems, "bytes");
-    print("memory the list adds, per item, beyond the text", (rssList - rssTexts) * 1024.0 / kItems,
-        "bytes");
-    std::printf("  (VmRSS growth while appending shared copies of texts that already existed:\n"
-                "   item record, vector slack and an empty tag; the texts cost nothing extra)\n");
+    print("memory of the list, per item", (rssList - rssTexts) * 1024.0 / kItems, "bytes");
+    std::printf("  (VmRSS growth while appending the texts above: the 32-byte item record,\n"
+                "   vector slack and the list's own copy of the text, one byte a character)\n");
 
     // Find: each needle is in the last item only, so every item is looked at.
     const auto medianFind = [&list](const QString &needle, int mode) {

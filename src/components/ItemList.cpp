@@ -10,9 +10,6 @@
 #include <climits>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace {
 
@@ -55,51 +52,6 @@ bool appendText(QByteArray &out, const QString &text)
     return true;
 }
 
-// Whether `hay` contains `needle` (two characters or more). Candidates are the positions
-// holding the needle's first character with its last character at the right distance;
-// only they get the full comparison. On x86-64 eight positions are tested per step, which
-// keeps a search through a million items to a few milliseconds whatever the needle's
-// length (a skip table gains little on the short needles users type).
-bool containsByEnds(QStringView hay, QStringView needle)
-{
-    const char16_t *chars = hay.utf16();
-    const qsizetype span = needle.size() - 1;
-    const qsizetype starts = hay.size() - span;
-    const char16_t first = needle.front().unicode();
-    const char16_t last = needle.back().unicode();
-    const QStringView middle = needle.mid(1, span - 1);
-    qsizetype at = 0;
-#if defined(__SSE2__)
-    const __m128i firsts = _mm_set1_epi16(short(first));
-    const __m128i lasts = _mm_set1_epi16(short(last));
-    for (; at + 8 <= starts; at += 8) {
-        const __m128i heads = _mm_loadu_si128(reinterpret_cast<const __m128i *>(chars + at));
-        const __m128i tails = _mm_loadu_si128(reinterpret_cast<const __m128i *>(chars + at + span));
-        // Two mask bits per 16-bit lane.
-        uint mask = uint(_mm_movemask_epi8(
-            _mm_and_si128(_mm_cmpeq_epi16(heads, firsts), _mm_cmpeq_epi16(tails, lasts))));
-        for (; mask != 0; mask &= mask - 1, mask &= mask - 1) {
-            const qsizetype lane = qCountTrailingZeroBits(mask) / 2;
-            if (QStringView(chars + at + lane + 1, middle.size()) == middle)
-                return true;
-        }
-    }
-#endif
-    for (; at < starts; ++at) {
-        if (chars[at] == first && chars[at + span] == last
-            && QStringView(chars + at + 1, middle.size()) == middle)
-            return true;
-    }
-    return false;
-}
-
-bool contains(QStringView hay, QStringView needle)
-{
-    if (needle.size() < 2)
-        return needle.isEmpty() || hay.contains(needle.front());
-    return hay.size() >= needle.size() && containsByEnds(hay, needle);
-}
-
 // Reads little-endian values and texts from a byte range, refusing any read that would run
 // past its end (so a garbage length can never make it allocate more than the file holds).
 class Reader
@@ -140,7 +92,7 @@ public:
         return true;
     }
 
-    bool text(QString &value)
+    bool text(CompactText &value)
     {
         quint32 length = 0;
         if (!u32(length))
@@ -150,13 +102,13 @@ public:
         const qint64 bytes = oneByte ? units : units * 2;
         if (bytes > remaining())
             return false;
-        if (units == 0) {
-            value = QString();
-        } else if (oneByte) {
-            value = QString::fromLatin1(reinterpret_cast<const char *>(m_data + m_pos), units);
+        if (oneByte) {
+            value = CompactText::fromLatin1(
+                QByteArrayView(reinterpret_cast<const char *>(m_data + m_pos), units));
         } else {
-            value = QString(qsizetype(units), Qt::Uninitialized);
-            qFromLittleEndian<quint16>(m_data + m_pos, units, value.data());
+            QString wide(qsizetype(units), Qt::Uninitialized);
+            qFromLittleEndian<quint16>(m_data + m_pos, units, wide.data());
+            value = CompactText(wide);
         }
         m_pos += bytes;
         return true;
@@ -208,28 +160,28 @@ bool ItemList::announce()
 
 QString ItemList::text(int index) const
 {
-    return valid(index) ? m_items[size_t(index)].text : QString();
+    return valid(index) ? m_items[size_t(index)].text.toString() : QString();
 }
 
 void ItemList::setText(int index, const QString &text)
 {
-    if (!valid(index) || m_items[size_t(index)].text == text)
+    if (!valid(index) || m_items[size_t(index)].text.equals(CompactText::Needle(text)))
         return;
-    m_items[size_t(index)].text = text;
+    m_items[size_t(index)].text = CompactText(text);
     if (announce())
         Q_EMIT itemsChanged(index, index);
 }
 
 QString ItemList::tag(int index) const
 {
-    return valid(index) ? m_items[size_t(index)].tag : QString();
+    return valid(index) ? m_items[size_t(index)].tag.toString() : QString();
 }
 
 void ItemList::setTag(int index, const QString &tag)
 {
-    if (!valid(index) || m_items[size_t(index)].tag == tag)
+    if (!valid(index) || m_items[size_t(index)].tag.equals(CompactText::Needle(tag)))
         return;
-    m_items[size_t(index)].tag = tag;
+    m_items[size_t(index)].tag = CompactText(tag);
     if (announce())
         Q_EMIT itemsChanged(index, index);
 }
@@ -270,9 +222,8 @@ int ItemList::insertItem(
     const bool announced = announce();
     if (announced)
         Q_EMIT itemsAboutToBeInserted(position, position);
-    // Every empty tag is stored null so that it costs no heap.
     m_items.insert(m_items.begin() + position,
-        Item { text, tag.isEmpty() ? QString() : tag, itemNumber, picture, false });
+        Item { CompactText(text), CompactText(tag), itemNumber, picture, false });
     // The current index is right before anyone hears of the change; the signal follows.
     const int previous = m_current;
     if (m_current >= position)
@@ -338,25 +289,26 @@ int ItemList::findItem(const QString &text, int mode, int start) const
 {
     start = std::max(start, 0);
     const auto last = m_items.size();
+    const CompactText::Needle needle(text);
     switch (mode) {
     case TextEquals:
         for (size_t i = size_t(start); i < last; ++i)
-            if (m_items[i].text == text)
+            if (m_items[i].text.equals(needle))
                 return int(i);
         return -1;
     case TagEquals:
         for (size_t i = size_t(start); i < last; ++i)
-            if (m_items[i].tag == text)
+            if (m_items[i].tag.equals(needle))
                 return int(i);
         return -1;
     case TextContains:
         for (size_t i = size_t(start); i < last; ++i)
-            if (contains(m_items[i].text, text))
+            if (m_items[i].text.contains(needle))
                 return int(i);
         return -1;
     case TagContains:
         for (size_t i = size_t(start); i < last; ++i)
-            if (contains(m_items[i].tag, text))
+            if (m_items[i].tag.contains(needle))
                 return int(i);
         return -1;
     default:
@@ -440,7 +392,7 @@ bool ItemList::saveToFile(const QString &path) const
     buffer.append(version, sizeof version);
     appendU32(buffer, quint32(m_items.size()));
     for (const Item &item : m_items) {
-        if (!appendText(buffer, item.text) || !appendText(buffer, item.tag))
+        if (!appendText(buffer, item.text.toString()) || !appendText(buffer, item.tag.toString()))
             return false;
         appendU32(buffer, quint32(item.itemNumber));
         appendU32(buffer, quint32(item.picture));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "components/CompactText.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringView>
@@ -102,11 +104,12 @@ Q_SIGNALS:
     void redrawChanged(bool on);
 
 private:
-    // Kept small: a million of these sit in one contiguous vector. A null tag costs no heap.
+    // Kept small: a million of these sit in one contiguous vector (32 bytes each), and the
+    // texts take one byte a character where they can. An empty tag costs no heap.
     struct Item
     {
-        QString text;
-        QString tag;
+        CompactText text;
+        CompactText tag;
         int itemNumber = 0;
         int picture = -1;
         bool selected = false;

@@ -1,0 +1,219 @@
+#include "components/CompactText.h"
+
+#include <QtAlgorithms>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+constexpr size_t kHeader = sizeof(quint32);
+
+quint32 header(const char *block)
+{
+    quint32 value;
+    std::memcpy(&value, block, sizeof value);
+    return value;
+}
+
+char *allocate(qsizetype payload, quint32 head)
+{
+    char *block = static_cast<char *>(std::malloc(kHeader + size_t(payload)));
+    if (!block)
+        throw std::bad_alloc();
+    std::memcpy(block, &head, sizeof head);
+    return block;
+}
+
+size_t blockSize(const char *block)
+{
+    const quint32 head = header(block);
+    return kHeader + (head >> 1) * ((head & 1) ? 2 : 1);
+}
+
+// Whether `hay` holds `needle` (two characters or more). Candidates are the positions
+// holding the needle's first character with its last character at the right distance;
+// only they get the full comparison. On x86-64 16 (bytes) or 8 (UTF-16) positions are
+// tested per step, which keeps a search through a million items to a few milliseconds
+// whatever the needle's length (a skip table gains little on the short needles users type).
+template<typename Char>
+bool containsByEnds(const Char *chars, qsizetype size, const Char *needle, qsizetype needleSize)
+{
+    const qsizetype span = needleSize - 1;
+    const qsizetype starts = size - span;
+    const Char first = needle[0];
+    const Char last = needle[span];
+    const Char *middle = needle + 1;
+    const size_t middleBytes = size_t(span - 1) * sizeof(Char);
+    qsizetype at = 0;
+#if defined(__SSE2__)
+    constexpr qsizetype kLanes = 16 / qsizetype(sizeof(Char));
+    __m128i firsts, lasts;
+    if constexpr (sizeof(Char) == 1) {
+        firsts = _mm_set1_epi8(char(first));
+        lasts = _mm_set1_epi8(char(last));
+    } else {
+        firsts = _mm_set1_epi16(short(first));
+        lasts = _mm_set1_epi16(short(last));
+    }
+    for (; at + kLanes <= starts; at += kLanes) {
+        const __m128i heads = _mm_loadu_si128(reinterpret_cast<const __m128i *>(chars + at));
+        const __m128i tails = _mm_loadu_si128(reinterpret_cast<const __m128i *>(chars + at + span));
+        __m128i hits;
+        if constexpr (sizeof(Char) == 1)
+            hits = _mm_and_si128(_mm_cmpeq_epi8(heads, firsts), _mm_cmpeq_epi8(tails, lasts));
+        else
+            hits = _mm_and_si128(_mm_cmpeq_epi16(heads, firsts), _mm_cmpeq_epi16(tails, lasts));
+        // One mask bit per byte: sizeof(Char) bits per lane.
+        uint mask = uint(_mm_movemask_epi8(hits));
+        while (mask != 0) {
+            const qsizetype lane = qCountTrailingZeroBits(mask) / qsizetype(sizeof(Char));
+            if (std::memcmp(chars + at + lane + 1, middle, middleBytes) == 0)
+                return true;
+            mask &= mask - 1;
+            if constexpr (sizeof(Char) == 2)
+                mask &= mask - 1;
+        }
+    }
+#endif
+    for (; at < starts; ++at) {
+        if (chars[at] == first && chars[at + span] == last
+            && std::memcmp(chars + at + 1, middle, middleBytes) == 0)
+            return true;
+    }
+    return false;
+}
+
+template<typename Char>
+bool containsIn(const Char *chars, qsizetype size, const Char *needle, qsizetype needleSize)
+{
+    if (needleSize == 1)
+        return std::find(chars, chars + size, needle[0]) != chars + size;
+    return size >= needleSize && containsByEnds(chars, size, needle, needleSize);
+}
+
+} // namespace
+
+CompactText::CompactText(QStringView text)
+{
+    const qsizetype size = text.size();
+    if (size == 0)
+        return;
+    const char16_t *data = text.utf16();
+    const bool narrow = std::all_of(data, data + size, [](char16_t c) { return c < 0x100; });
+    m_block = allocate(narrow ? size : size * 2, quint32(size) << 1 | (narrow ? 0 : 1));
+    char *out = m_block + kHeader;
+    if (narrow)
+        std::transform(data, data + size, out, [](char16_t c) { return char(c); });
+    else
+        std::memcpy(out, data, size_t(size) * 2);
+}
+
+CompactText CompactText::fromLatin1(QByteArrayView latin1)
+{
+    CompactText text;
+    if (!latin1.isEmpty()) {
+        text.m_block = allocate(latin1.size(), quint32(latin1.size()) << 1);
+        std::memcpy(text.m_block + kHeader, latin1.data(), size_t(latin1.size()));
+    }
+    return text;
+}
+
+CompactText::CompactText(const CompactText &other)
+{
+    if (other.m_block) {
+        const size_t bytes = blockSize(other.m_block);
+        m_block = static_cast<char *>(std::malloc(bytes));
+        if (!m_block)
+            throw std::bad_alloc();
+        std::memcpy(m_block, other.m_block, bytes);
+    }
+}
+
+CompactText &CompactText::operator=(const CompactText &other)
+{
+    if (this != &other) {
+        CompactText copy(other);
+        std::swap(m_block, copy.m_block);
+    }
+    return *this;
+}
+
+CompactText::~CompactText()
+{
+    std::free(m_block);
+}
+
+bool CompactText::wide() const
+{
+    return header(m_block) & 1;
+}
+
+const char *CompactText::bytes() const
+{
+    return m_block + kHeader;
+}
+
+const char16_t *CompactText::units() const
+{
+    // The block comes from malloc and the header is four bytes: the units are aligned.
+    return reinterpret_cast<const char16_t *>(m_block + kHeader);
+}
+
+qsizetype CompactText::size() const
+{
+    return m_block ? qsizetype(header(m_block) >> 1) : 0;
+}
+
+QString CompactText::toString() const
+{
+    if (!m_block)
+        return {};
+    const qsizetype n = size();
+    return wide() ? QString(reinterpret_cast<const QChar *>(units()), n)
+                  : QString::fromLatin1(bytes(), n);
+}
+
+CompactText::Needle::Needle(QStringView text)
+    : m_wide(text)
+{
+    const char16_t *data = text.utf16();
+    m_narrowable = std::all_of(data, data + text.size(), [](char16_t c) { return c < 0x100; });
+    if (m_narrowable && !text.isEmpty()) {
+        m_narrow.resize(text.size());
+        std::transform(data, data + text.size(), m_narrow.begin(), [](char16_t c) { return char(c); });
+    }
+}
+
+bool CompactText::equals(const Needle &needle) const
+{
+    const qsizetype n = size();
+    if (n != needle.wide().size())
+        return false;
+    if (n == 0)
+        return true;
+    // A one-byte text never holds a character above U+00FF and a wide one always does.
+    if (!wide())
+        return needle.narrowable() && std::memcmp(bytes(), needle.narrow().data(), size_t(n)) == 0;
+    return !needle.narrowable()
+        && std::memcmp(units(), needle.wide().utf16(), size_t(n) * 2) == 0;
+}
+
+bool CompactText::contains(const Needle &needle) const
+{
+    if (needle.wide().isEmpty())
+        return true;
+    if (!m_block)
+        return false;
+    if (!wide()) {
+        return needle.narrowable()
+            && containsIn(bytes(), size(), needle.narrow().data(), needle.narrow().size());
+    }
+    return containsIn(units(), size(), needle.wide().utf16(), needle.wide().size());
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QString>
+#include <QStringView>
+
+// A list item's text in as few bytes as it takes: one pointer, null for an empty text,
+// else one heap block holding the length and the characters, one byte each when every
+// character is below U+0100 (nearly every subject and message-ID line) and UTF-16
+// otherwise. A QString would cost its 24-byte handle, a 16-byte header and two bytes a
+// character; a group of a million articles keeps two of these per article.
+//
+// Any QString, a lone surrogate included, comes back unchanged from toString().
+class CompactText
+{
+public:
+    CompactText() noexcept = default;
+    explicit CompactText(QStringView text);
+    // From characters below U+0100, one byte each.
+    static CompactText fromLatin1(QByteArrayView latin1);
+    CompactText(const CompactText &other);
+    CompactText(CompactText &&other) noexcept
+        : m_block(other.m_block)
+    {
+        other.m_block = nullptr;
+    }
+    CompactText &operator=(const CompactText &other);
+    CompactText &operator=(CompactText &&other) noexcept
+    {
+        std::swap(m_block, other.m_block);
+        return *this;
+    }
+    ~CompactText();
+
+    bool isEmpty() const { return m_block == nullptr; }
+    qsizetype size() const;
+    QString toString() const;
+
+    // Comparisons against a needle prepared once for a whole list (see Needle).
+    class Needle
+    {
+    public:
+        explicit Needle(QStringView text);
+        QStringView wide() const { return m_wide; }
+        // The needle in one byte a character; empty when it has a character above U+00FF
+        // (no one-byte text can then hold it) or is empty itself.
+        QByteArrayView narrow() const { return m_narrow; }
+        bool narrowable() const { return m_narrowable; }
+
+    private:
+        QStringView m_wide;
+        QByteArray m_narrow;
+        bool m_narrowable = true;
+    };
+    bool equals(const Needle &needle) const;
+    // An empty needle is contained in every text.
+    bool contains(const Needle &needle) const;
+
+private:
+    // Layout of the block: quint32 (length << 1 | wide), then the characters.
+    bool wide() const;
+    const char *bytes() const;
+    const char16_t *units() const;
+
+    char *m_block = nullptr;
+};

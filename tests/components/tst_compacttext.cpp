@@ -1,0 +1,99 @@
+// The compact text of list items: any QString comes back unchanged, and equality and
+// containment agree with QString's own whichever way each side is stored.
+#include "components/CompactText.h"
+
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+class tst_CompactText : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void roundTrip_data();
+    void roundTrip();
+    void compare_data();
+    void compare();
+    void copiesAreIndependent();
+};
+
+void tst_CompactText::roundTrip_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("ASCII") << u"12345 Bench set 7 - \"file000007.mp3\" yEnc (01/10)"_s;
+    QTest::newRow("Latin-1") << u"café \u00ff\u0080"_s;
+    QTest::newRow("wide") << u"日本語 (1/2)"_s;
+    QTest::newRow("lone surrogate") << QString(QChar(0xD800)) + u"x"_s;
+    QTest::newRow("NUL inside") << QString(u"a\0b"_s);
+    QTest::newRow("long") << QString(100000, u'z');
+}
+
+void tst_CompactText::roundTrip()
+{
+    QFETCH(QString, text);
+    const CompactText compact(text);
+    QCOMPARE(compact.toString(), text);
+    QCOMPARE(compact.size(), text.size());
+    QCOMPARE(compact.isEmpty(), text.isEmpty());
+    QVERIFY(compact.equals(CompactText::Needle(text)));
+    if (!text.contains(QChar(0xD800)) && std::all_of(text.cbegin(), text.cend(),
+            [](QChar c) { return c.unicode() < 0x100; }))
+        QCOMPARE(CompactText::fromLatin1(text.toLatin1()).toString(), text);
+}
+
+void tst_CompactText::compare_data()
+{
+    QTest::addColumn<QString>("hay");
+    QTest::addColumn<QString>("needle");
+
+    const QString subject = u"123456 Bench set 9 - \"file000009.mp3\" yEnc (03/10)"_s;
+    QTest::newRow("equal") << subject << subject;
+    QTest::newRow("article number at the start") << subject << u"123456 "_s;
+    QTest::newRow("part marker at the end") << subject << u"(03/10)"_s;
+    QTest::newRow("one character") << subject << u"\""_s;
+    QTest::newRow("one character absent") << subject << u"#"_s;
+    QTest::newRow("absent") << subject << u"(04/10)"_s;
+    QTest::newRow("needle longer than the text") << u"abc"_s << u"abcd"_s;
+    QTest::newRow("empty needle") << subject << QString();
+    QTest::newRow("both empty") << QString() << QString();
+    QTest::newRow("empty text") << QString() << u"a"_s;
+    // Past the first 16 and 8 positions tested at once, and at the very last position.
+    QTest::newRow("after the first block") << QString(40, u'a') + u"needle"_s << u"needle"_s;
+    QTest::newRow("first and last character match, middle not")
+        << QString(40, u'a') + u"nXXXXe needle"_s << u"needle"_s;
+    QTest::newRow("Latin-1 needle in wide text") << u"日本 café"_s << u"café"_s;
+    QTest::newRow("wide needle in Latin-1 text") << u"cafe"_s << u"caf日"_s;
+    QTest::newRow("wide in wide") << QString(20, u'x') + u"日本語"_s << u"本語"_s;
+    QTest::newRow("same length, different storage") << u"abc"_s << u"ab日"_s;
+    QTest::newRow("case matters") << u"Song.MP3"_s << u"song.mp3"_s;
+}
+
+void tst_CompactText::compare()
+{
+    QFETCH(QString, hay);
+    QFETCH(QString, needle);
+    const CompactText compact(hay);
+    const CompactText::Needle prepared(needle);
+    QCOMPARE(compact.equals(prepared), hay == needle);
+    QCOMPARE(compact.contains(prepared), needle.isEmpty() || hay.contains(needle));
+}
+
+void tst_CompactText::copiesAreIndependent()
+{
+    CompactText a(u"first"_s);
+    CompactText b(a);
+    CompactText c;
+    c = a;
+    a = CompactText(u"changed"_s);
+    QCOMPARE(b.toString(), u"first"_s);
+    QCOMPARE(c.toString(), u"first"_s);
+    CompactText moved(std::move(b));
+    QCOMPARE(moved.toString(), u"first"_s);
+    c = c; // self-assignment keeps the text
+    QCOMPARE(c.toString(), u"first"_s);
+}
+
+QTEST_GUILESS_MAIN(tst_CompactText)
+#include "tst_compacttext.moc"
