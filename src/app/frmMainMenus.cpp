@@ -146,7 +146,9 @@ void frmMain::dispatchToolbar(QAction *button)
 
 void frmMain::showAbout()
 {
-    frmAbout about(m_splashPicture.isNull() ? Artwork::splashPicture() : m_splashPicture, this);
+    frmAbout about(m_splashPicture.isNull() ? Artwork::splashPicture(devicePixelRatioF())
+                                            : m_splashPicture,
+                   this);
     connect(&about, &frmAbout::supportRequested, this, &frmMain::openSupport);
     about.exec();
 }

@@ -161,12 +161,25 @@ QIcon Artwork::programIcon()
     return icon;
 }
 
-QPixmap Artwork::splashPicture()
+QSize Artwork::splashSize(int width)
 {
-    QPixmap pixmap(kSplashSize);
+    return { width, qRound(double(width) * kSplashSize.height() / kSplashSize.width()) };
+}
+
+QPixmap Artwork::splashPicture(qreal devicePixelRatio, int width)
+{
+    const qreal ratio = devicePixelRatio > 0 ? devicePixelRatio : 1.0;
+    const QSize shown = splashSize(width > 0 ? width : kSplashSize.width());
+    QPixmap pixmap(QSize(qRound(shown.width() * ratio), qRound(shown.height() * ratio)));
+    // The painter works in device-independent pixels from here on.
+    pixmap.setDevicePixelRatio(ratio);
     pixmap.fill(Qt::white);
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    // Laid out on the full-size picture, so every size has the same composition.
+    p.scale(
+        double(shown.width()) / kSplashSize.width(), double(shown.height()) / kSplashSize.height());
     const int w = kSplashSize.width();
     const int h = kSplashSize.height();
 
@@ -194,7 +207,7 @@ QPixmap Artwork::splashPicture()
     QFont sub(QStringLiteral("Sans Serif"), 11);
     p.setFont(sub);
     p.drawText(QRect(0, 90, w, 24), Qt::AlignCenter,
-               QStringLiteral("Find and fetch music, video and animation"));
+        QStringLiteral("Find and fetch music, video and animation"));
     p.drawText(QRect(0, 114, w, 24), Qt::AlignCenter, QStringLiteral("Version 3.1"));
     p.end();
     return pixmap;

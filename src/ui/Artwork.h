@@ -18,6 +18,14 @@ public:
     // each of the usual icon sizes so none is scaled from another.
     static QIcon programIcon();
 
-    static QPixmap splashPicture();
+    // The splash picture, `width` device-independent pixels wide and its height in
+    // proportion, drawn at `devicePixelRatio` device pixels per such pixel: a window on a
+    // scaled screen (QT_SCALE_FACTOR=2, a high-density display) shows every device pixel
+    // drawn rather than a smaller drawing blown up, and a smaller copy is drawn small
+    // rather than shrunk from the large one.
+    static QPixmap splashPicture(qreal devicePixelRatio = 1.0, int width = kSplashSize.width());
     static constexpr QSize kSplashSize{400, 250};
+
+    // The device-independent size of splashPicture(…, width).
+    static QSize splashSize(int width);
 };

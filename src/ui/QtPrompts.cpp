@@ -3,9 +3,19 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPointer>
+#include <QScreen>
+#include <QShowEvent>
 #include <QSortFilterProxyModel>
+#include <QSpacerItem>
+#include <QStyle>
+
+#include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -59,18 +69,113 @@ QMessageBox::StandardButtons toQt(Prompts::Buttons buttons)
     return QMessageBox::Ok;
 }
 
+// A box that opens centred on the window that raised it. Qt centres a box on its parent
+// itself, but for a parent not shown yet it guesses the frames and lands some 40 pixels
+// too high; and a message box only settles its size in its own show event. So the box
+// places itself right after that, before the window system maps it.
+template <class Box>
+class CentredBox final : public Box
+{
+public:
+    template <class... Args>
+    explicit CentredBox(QWidget *anchor, Args &&...args)
+        : Box(std::forward<Args>(args)...)
+        , m_anchor(anchor)
+    {
+    }
+
+protected:
+    void showEvent(QShowEvent *event) override
+    {
+        Box::showEvent(event);
+        if (!m_anchor || event->spontaneous())
+            return;
+        // The box is placed by its inside (it exists already, so that is what a move
+        // sets). Over a shown window: inside centred on inside, and as the box gets the
+        // same kind of frame the frames are centred too. A window not shown yet was placed
+        // by its frame, which it does not have yet: centring the box's frame on that place
+        // takes the box's caption height, guessed from a shown window's or the style's.
+        const QWidget *anchor = m_anchor->window();
+        const QRect inside = anchor->geometry();
+        const QSize size = this->size();
+        QPoint at = inside.center() - QPoint(size.width() / 2, size.height() / 2);
+        if (!anchor->isVisible())
+            at.ry() += captionHeight();
+        // Over a window near an edge the box still opens whole, its caption first.
+        if (const QScreen *screen = anchor->screen()) {
+            const QRect frame = anchor->isVisible() ? anchor->frameGeometry() : inside;
+            const QMargins border(inside.left() - frame.left(), inside.top() - frame.top(),
+                                  frame.right() - inside.right(),
+                                  frame.bottom() - inside.bottom());
+            const QRect area = screen->availableGeometry().marginsRemoved(border);
+            at.setX(std::max(area.left(), std::min(at.x(), area.right() + 1 - size.width())));
+            at.setY(std::max(area.top(), std::min(at.y(), area.bottom() + 1 - size.height())));
+        }
+        this->move(at);
+    }
+
+private:
+    int captionHeight() const
+    {
+        for (const QWidget *window : QApplication::topLevelWidgets())
+            if (window->isVisible() && window != this
+                && window->geometry().y() > window->frameGeometry().y())
+                return window->geometry().y() - window->frameGeometry().y();
+        return this->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
+    }
+
+    QPointer<QWidget> m_anchor;
+};
+
+// Keeps a box at least `width` wide: a spacer across its layout is the one minimum both
+// kinds respect (a message box fixes its own size from its contents whenever it is
+// shown, an input box takes its layout's).
+void keepWidth(QLayout *layout, int width)
+{
+    if (!layout)
+        return;
+    const QMargins margins = layout->contentsMargins();
+    auto *spacer = new QSpacerItem(width - margins.left() - margins.right(), 0,
+                                   QSizePolicy::Fixed, QSizePolicy::Minimum);
+    if (auto *grid = qobject_cast<QGridLayout *>(layout))
+        grid->addItem(spacer, grid->rowCount(), 0, 1, grid->columnCount());
+    else
+        layout->addItem(spacer);
+}
+
 } // namespace
 
 QWidget *QtPrompts::owner() const
 {
     // A box opens over the window that raised it: a dialog in front (the product-updates
-    // window) rather than the main window behind it, which at start-up is not even shown;
-    // with no window at all the box is centred on the screen.
+    // window) rather than the main window behind it. The main window counts from the
+    // moment it has its place, shown or not: the e-mail prompt at first start comes just
+    // before it appears and belongs over it, not in a corner. With no window at all the
+    // box is centred on the screen.
     if (QWidget *modal = QApplication::activeModalWidget())
         return modal;
     if (QWidget *active = QApplication::activeWindow())
         return active;
-    return m_parent && m_parent->isVisible() ? m_parent : nullptr;
+    if (m_parent && (m_parent->isVisible() || m_parent->testAttribute(Qt::WA_Moved)))
+        return m_parent;
+    return nullptr;
+}
+
+int QtPrompts::titleWidth(const QString &title, const QWidget &box)
+{
+    // Qt sizes a box by its text and leaves the title some 50 pixels of room beyond its
+    // letters, which a window manager's icon and buttons already take: a short text left
+    // "Ha…ve!" in the title bar. The letters are measured bold, as most themes draw the
+    // active window's title, and a square as high as a title bar is kept for the window
+    // icon and each of up to three buttons, plus one for the padding around them.
+    QFont font = QApplication::font("QMdiSubWindowTitleBar");
+    font.setBold(true);
+    const int letters = QFontMetrics(font).horizontalAdvance(title);
+    const int bar = box.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &box);
+    // A title too long for that is cut whatever the box does; the box stays on the screen.
+    const QScreen *screen = box.screen();
+    const int most = screen ? screen->availableGeometry().width() * 3 / 4 : letters + 5 * bar;
+    return std::min(letters + 5 * bar, most);
 }
 
 QString QtPrompts::defaultTitle()
@@ -81,8 +186,10 @@ QString QtPrompts::defaultTitle()
 Prompts::Answer QtPrompts::message(const QString &text, Icon icon, const QString &title,
                                    Buttons buttons)
 {
-    QMessageBox box(toQt(icon), title.isEmpty() ? defaultTitle() : title, text, toQt(buttons),
-                    owner());
+    QWidget *parent = owner();
+    CentredBox<QMessageBox> box(parent, toQt(icon), title.isEmpty() ? defaultTitle() : title,
+                                text, toQt(buttons), parent);
+    keepWidth(box.layout(), titleWidth(box.windowTitle(), box));
     // Escape and the close box give the same answer as the scripted "closed" answer.
     if (buttons == Buttons::YesNo)
         box.setEscapeButton(QMessageBox::No);
@@ -101,12 +208,17 @@ Prompts::Answer QtPrompts::message(const QString &text, Icon icon, const QString
 std::optional<QString> QtPrompts::input(const QString &title, const QString &prompt,
                                         const QString &defaultText)
 {
-    bool ok = false;
-    const QString text = QInputDialog::getText(owner(), title, prompt, QLineEdit::Normal,
-                                               defaultText, &ok);
-    if (!ok)
+    QWidget *parent = owner();
+    CentredBox<QInputDialog> dialog(parent, parent);
+    dialog.setWindowTitle(title);
+    dialog.setLabelText(prompt);
+    dialog.setTextValue(defaultText);
+    // The size hint builds the dialog's layout, which only then takes a spacer.
+    dialog.minimumSizeHint();
+    keepWidth(dialog.layout(), titleWidth(title, dialog));
+    if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
-    return text;
+    return dialog.textValue();
 }
 
 QString QtPrompts::saveFileName(const QString &title, const QString &startPath,

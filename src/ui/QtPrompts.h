@@ -28,6 +28,11 @@ public:
     // The caption a box without its own title shows.
     static QString defaultTitle();
 
+    // The least width at which a window manager's title bar shows `title` over `box`
+    // whole, whatever the box's text (at most three quarters of the screen): every box is
+    // at least this wide.
+    static int titleWidth(const QString &title, const QWidget &box);
+
 private:
     QWidget *owner() const;
 

@@ -17,6 +17,7 @@ constexpr int kMargin = 8;
 
 frmAbout::frmAbout(const QPixmap &picture, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    , m_given(picture)
     , m_picture(new QLabel(this))
     , m_cmdSupport(new QPushButton(tr("&Support"), this))
     , m_cmdOK(new QPushButton(tr("&OK"), this))
@@ -44,10 +45,7 @@ frmAbout::frmAbout(const QPixmap &picture, QWidget *parent)
     m_picture->setObjectName(QStringLiteral("Picture1"));
     m_picture->setAlignment(Qt::AlignCenter);
     m_picture->setFixedSize(room);
-    if (!picture.isNull())
-        m_picture->setPixmap(picture.size().boundedTo(room) == picture.size()
-                ? picture
-                : picture.scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    fitPicture();
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
@@ -63,9 +61,36 @@ QPixmap frmAbout::shownPicture() const
     return m_picture->pixmap();
 }
 
+void frmAbout::fitPicture()
+{
+    if (m_given.isNull())
+        return;
+    // Sizes in device-independent pixels: the given picture may carry a ratio of its own.
+    const QSize room = m_picture->size();
+    const QSizeF given = m_given.deviceIndependentSize();
+    if (given.width() <= room.width() && given.height() <= room.height()) {
+        m_picture->setPixmap(m_given);
+        return;
+    }
+    // Shrunk to the device pixels it will cover, so a scaled screen shows all of them
+    // instead of a picture shrunk to the room's size in device-independent pixels and then
+    // blown up again.
+    const qreal ratio = devicePixelRatioF();
+    if (m_picture->pixmap().devicePixelRatio() == ratio && !m_picture->pixmap().isNull())
+        return;
+    const QSize shown = given.scaled(room, Qt::KeepAspectRatio).toSize();
+    QPixmap fitted
+        = m_given.scaled(QSize(qRound(shown.width() * ratio), qRound(shown.height() * ratio)),
+            Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    fitted.setDevicePixelRatio(ratio);
+    m_picture->setPixmap(fitted);
+}
+
 void frmAbout::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
+    // The window's screen is only certain now.
+    fitPicture();
     // The frame, caption included, is what sits in the middle of the screen.
     if (QScreen *s = screen())
         move(QStyle::alignedRect(

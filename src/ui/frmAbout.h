@@ -21,7 +21,9 @@ public:
 
     explicit frmAbout(const QPixmap &picture, QWidget *parent = nullptr);
 
-    // The picture as shown: scaled down, keeping its proportions, to fit above the buttons.
+    // The picture as shown: scaled down, keeping its proportions, to fit above the buttons,
+    // at the device pixel ratio of the window's screen. For a sharp result on a scaled
+    // screen the given picture needs as many device pixels (Artwork::splashPicture(ratio)).
     QPixmap shownPicture() const;
 
 Q_SIGNALS:
@@ -33,6 +35,9 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void fitPicture();
+
+    QPixmap m_given;
     QLabel *m_picture;
     QPushButton *m_cmdSupport;
     QPushButton *m_cmdOK;

@@ -38,6 +38,7 @@ frmEmail::frmEmail(Prompts &prompts, SettingsStore &store, QString makerHost, QS
     , m_makerHost(std::move(makerHost))
     , m_proxyHost(std::move(proxyHost))
     , m_proxyPort(proxyPort)
+    , m_picture(new QLabel(this))
     , m_imgIcon(new QLabel(this))
     , m_txtName(new QLineEdit(this))
     , m_txtEmail(new QLineEdit(this))
@@ -49,11 +50,9 @@ frmEmail::frmEmail(Prompts &prompts, SettingsStore &store, QString makerHost, QS
     setObjectName(QStringLiteral("frmEmail"));
     setWindowTitle(tr("Product Updates"));
 
-    auto *picture = new QLabel(this);
-    picture->setObjectName(QStringLiteral("Picture1"));
-    picture->setPixmap(
-        Artwork::splashPicture().scaledToWidth(kPictureWidth, Qt::SmoothTransformation));
-    picture->setAlignment(Qt::AlignCenter);
+    m_picture->setObjectName(QStringLiteral("Picture1"));
+    m_picture->setAlignment(Qt::AlignCenter);
+    drawPicture();
 
     m_imgIcon->setObjectName(QStringLiteral("imgIcon"));
     m_imgIcon->setFixedSize(kIconSize, kIconSize);
@@ -111,7 +110,7 @@ frmEmail::frmEmail(Prompts &prompts, SettingsStore &store, QString makerHost, QS
     buttons->addWidget(m_cmdCancel);
 
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(picture);
+    layout->addWidget(m_picture);
     layout->addLayout(intro);
     layout->addLayout(fields);
     layout->addWidget(lblNote);
@@ -125,13 +124,25 @@ void frmEmail::showEvent(QShowEvent *event)
     if (event->spontaneous())
         return;
     m_closeToCount = true;
+    // The window's screen is only certain now.
+    drawPicture();
     const QIcon icon = windowIcon();
-    m_imgIcon->setPixmap(icon.isNull() ? QPixmap() : icon.pixmap(kIconSize, kIconSize));
+    m_imgIcon->setPixmap(
+        icon.isNull() ? QPixmap() : icon.pixmap(QSize(kIconSize, kIconSize), devicePixelRatioF()));
     // The frame, caption included, is what sits in the middle of the screen.
     if (QScreen *s = screen())
         move(QStyle::alignedRect(
             Qt::LeftToRight, Qt::AlignCenter, frameGeometry().size(), s->availableGeometry())
                  .topLeft());
+}
+
+void frmEmail::drawPicture()
+{
+    // Drawn small at the screen's ratio rather than shrunk from the splash-sized picture
+    // (and blown up again on a scaled screen).
+    const qreal ratio = devicePixelRatioF();
+    if (m_picture->pixmap().isNull() || m_picture->pixmap().devicePixelRatio() != ratio)
+        m_picture->setPixmap(Artwork::splashPicture(ratio, kPictureWidth));
 }
 
 void frmEmail::done(int result)

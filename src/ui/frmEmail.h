@@ -49,6 +49,7 @@ protected:
 
 private:
     void cmdOK_Click();
+    void drawPicture();
     void setControlsEnabled(bool enabled);
 
     Prompts &m_prompts;
@@ -57,6 +58,7 @@ private:
     QString m_proxyHost;
     int m_proxyPort;
 
+    QLabel *m_picture;
     QLabel *m_imgIcon;
     QLineEdit *m_txtName;
     QLineEdit *m_txtEmail;

@@ -27,7 +27,7 @@ frmSplash::frmSplash(std::function<void()> steps, int delayMs, QWidget *parent)
     setPalette(white);
 
     m_picture->setObjectName(QStringLiteral("Picture1"));
-    m_picture->setPixmap(Artwork::splashPicture());
+    drawPicture();
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_picture);
@@ -44,9 +44,19 @@ QPixmap frmSplash::picture() const
     return m_picture->pixmap();
 }
 
+void frmSplash::drawPicture()
+{
+    // At the ratio of the screen the window is on, so a scaled screen shows it sharp.
+    const qreal ratio = devicePixelRatioF();
+    if (m_picture->pixmap().isNull() || m_picture->pixmap().devicePixelRatio() != ratio)
+        m_picture->setPixmap(Artwork::splashPicture(ratio));
+}
+
 void frmSplash::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
+    // The window's screen is only certain now.
+    drawPicture();
     // The frame, caption included, is what sits in the middle of the screen.
     if (QScreen *s = screen())
         move(QStyle::alignedRect(

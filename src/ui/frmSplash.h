@@ -27,6 +27,7 @@ public:
     explicit frmSplash(
         std::function<void()> steps, int delayMs = kDefaultDelayMs, QWidget *parent = nullptr);
 
+    // Drawn at the device pixel ratio of the window's screen.
     QPixmap picture() const;
 
     void done(int result) override;
@@ -36,6 +37,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    void drawPicture();
     void Timer1_Timer();
 
     std::function<void()> m_steps;
