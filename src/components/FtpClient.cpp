@@ -8,6 +8,8 @@
 #include <QRegularExpression>
 #include <QTcpSocket>
 
+#include <utility>
+
 namespace {
 
 bool hasLineBreak(const QString &text)
@@ -84,6 +86,7 @@ void FtpClient::connectToHost(const QString &host, int port)
     m_controlClosed = false;
     m_step = Step::None;
     m_host = host.trimmed();
+    m_mlsd = -1;
     m_busy = true;
     m_connectionState = Disconnected;
     m_protocolState = Base;
@@ -204,6 +207,7 @@ void FtpClient::getFile(const QString &remotePath, const QString &localPath)
     }
     m_remotePath = remotePath;
     m_localPath = localPath;
+    m_listing = false;
     m_file.reset();
     m_transferBegun = false;
     m_dataClosed = false;
@@ -213,6 +217,33 @@ void FtpClient::getFile(const QString &remotePath, const QString &localPath)
     m_busy = true;
     // Only for the progress bar: a server that refuses SIZE still gets the RETR.
     send("SIZE " + remotePath.toUtf8(), Step::Size);
+}
+
+void FtpClient::listFolder(const QString &remotePath)
+{
+    if (m_protocolState != Transaction || m_busy) {
+        fail(BadRequest, tr("Not logged in"));
+        return;
+    }
+    if (remotePath.isEmpty() || hasLineBreak(remotePath)) {
+        fail(BadRequest, tr("Not a usable path: \"%1\"").arg(remotePath));
+        return;
+    }
+    m_remotePath = remotePath;
+    m_localPath.clear();
+    m_file.reset();
+    m_listing = true;
+    m_listingData.clear();
+    m_transferBegun = false;
+    m_dataClosed = false;
+    m_transferConfirmed = false;
+    m_totalSize = 0;
+    m_bytes = 0;
+    m_busy = true;
+    if (m_mlsd < 0)
+        send("FEAT", Step::Feat);
+    else
+        send("EPSV", Step::Epsv);
 }
 
 void FtpClient::send(const QByteArray &command, Step step)
@@ -376,6 +407,22 @@ bool FtpClient::handleReply(int code)
         }
         send("EPSV", Step::Epsv);
         return true;
+    case Step::Feat: {
+        if (preliminary)
+            return true;
+        // "211-Features:" … " MLST type*;size*;modify*;" … "211 End". A server without
+        // FEAT (500/502) gets LIST.
+        m_mlsd = 0;
+        if (code == 211) {
+            const QStringList lines = m_lastReply.split(QStringLiteral("\r\n"));
+            for (qsizetype i = 1; i < lines.size(); ++i) {
+                if (lines[i].trimmed().startsWith(u"MLST", Qt::CaseInsensitive))
+                    m_mlsd = 1;
+            }
+        }
+        send("EPSV", Step::Epsv);
+        return true;
+    }
     case Step::Epsv: {
         if (preliminary)
             return true;
@@ -422,6 +469,13 @@ bool FtpClient::handleReply(int code)
             return true;
         break;
     case Step::Retr:
+        if ((code == 150 || code == 125) && m_listing) {
+            m_replyTimer.stop();
+            m_transferBegun = true;
+            m_step = Step::Receiving;
+            m_dataTimer.start(m_dataTimeout);
+            return true;
+        }
         if (code == 150 || code == 125) {
             m_replyTimer.stop();
             if (m_totalSize == 0)
@@ -476,7 +530,8 @@ void FtpClient::openDataConnection(const QString &host, quint16 port)
     m_data->setProxy(m_control->proxy());
     connect(m_data, &QTcpSocket::connected, this, [this] {
         m_connectTimer.stop();
-        send("RETR " + m_remotePath.toUtf8(), Step::Retr);
+        const QByteArray command = !m_listing ? "RETR " : m_mlsd == 1 ? "MLSD " : "LIST ";
+        send(command + m_remotePath.toUtf8(), Step::Retr);
     });
     connect(m_data, &QTcpSocket::readyRead, this, &FtpClient::queuePump);
     connect(m_data, &QTcpSocket::errorOccurred, this, &FtpClient::onDataError);
@@ -506,14 +561,21 @@ void FtpClient::onDataError()
 // transfer.
 bool FtpClient::readData()
 {
-    if (!m_transferBegun || !m_data || !m_file)
+    if (!m_transferBegun || !m_data || (!m_file && !m_listing))
         return true;
     const qint64 before = m_bytes;
     while (m_data->bytesAvailable() > 0) {
         const QByteArray block = m_data->read(256 * 1024);
         if (block.isEmpty())
             break;
-        if (m_file->write(block) != block.size()) {
+        if (m_listing) {
+            if (m_listingData.size() + block.size() > m_maxListingBytes) {
+                fail(BadReply, tr("The listing of %1 is over %2 bytes")
+                                   .arg(m_remotePath).arg(m_maxListingBytes));
+                return false;
+            }
+            m_listingData += block;
+        } else if (m_file->write(block) != block.size()) {
             fail(LocalFileError, tr("Cannot write %1: %2").arg(m_localPath, m_file->errorString()));
             return false;
         }
@@ -524,6 +586,8 @@ bool FtpClient::readData()
     if (m_bytes != before) {
         if (!m_dataClosed)
             m_dataTimer.start(m_dataTimeout);
+        if (m_listing)
+            return true;
         const quint64 generation = m_generation;
         emitData(FtpTransfer::Piece);
         return generation == m_generation;
@@ -539,6 +603,20 @@ void FtpClient::checkTransferDone()
     if (!m_transferConfirmed) {
         if (!m_replyTimer.isActive())
             startReplyTimer(); // the file is in; now the "226" must come
+        return;
+    }
+    if (m_listing) {
+        if (m_data) {
+            m_data->disconnect(this);
+            m_data->deleteLater();
+        }
+        m_transferBegun = false;
+        m_listing = false;
+        m_step = Step::None;
+        m_busy = false;
+        m_lastReply = m_finalReply;
+        const QByteArray listing = std::exchange(m_listingData, QByteArray());
+        Q_EMIT listingReceived(listing, m_mlsd == 1, m_instance);
         return;
     }
     m_file->close();
@@ -561,7 +639,10 @@ void FtpClient::checkTransferDone()
 
 void FtpClient::fail(int number, const QString &description)
 {
-    const bool begun = m_transferBegun;
+    // A listing is no file: its failure has no Failed data event.
+    const bool begun = m_transferBegun && !m_listing;
+    m_listing = false;
+    m_listingData.clear();
     m_connectTimer.stop();
     m_replyTimer.stop();
     m_dataTimer.stop();

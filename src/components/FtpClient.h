@@ -40,7 +40,8 @@ struct FtpProxy
 
 // An FTP client session on one control connection, without blocking: every call returns
 // at once and progress is reported by events on the owner's thread. Passive mode only
-// (EPSV, then PASV when the server refuses EPSV), binary or ASCII type, RETR.
+// (EPSV, then PASV when the server refuses EPSV), binary or ASCII type, RETR, and folder
+// listings (MLSD when the server's FEAT offers MLST, else LIST) held in memory.
 //
 // States. Connection: 0 "Disconnected", 1 "Resolving", 2 "Connecting", 4 "Connected".
 // Protocol: 0 "Base" (no session), 1 "Authorization" (greeting received, login expected),
@@ -136,6 +137,15 @@ public:
     // the file, so a refused file leaves no local file). Data events follow.
     void getFile(const QString &remotePath, const QString &localPath);
 
+    // Lists the folder `remotePath` over a passive data connection: MLSD when the server's
+    // FEAT (asked once per session) names MLST, else LIST. listingReceived follows with the
+    // whole listing, or the error event: 1010 for a refused command, 1021 for a listing
+    // over maxListingBytes(). No data events: a listing is no file.
+    void listFolder(const QString &remotePath);
+    // Default 64 MiB: a listing beyond that is cut off as error 1021.
+    qint64 maxListingBytes() const { return m_maxListingBytes; }
+    void setMaxListingBytes(qint64 bytes) { m_maxListingBytes = bytes; }
+
     // Where a passive data connection goes: the announced address, unless it is not the
     // control connection's peer and is private or unroutable (a server behind NAT that
     // announces its inside address), then the control peer's.
@@ -151,10 +161,12 @@ Q_SIGNALS:
     void transferTypeSet(int instance);
     void documentOutput(const FtpTransfer &transfer, int instance);
     void error(int number, const QString &description, int instance);
+    // A listFolder() is done; `machineReadable` when it came from MLSD.
+    void listingReceived(const QByteArray &listing, bool machineReadable, int instance);
 
 private:
     enum class Step { None, Greeting, User, Pass, Type, Size, Epsv, Pasv, DataConnect, Retr,
-        Receiving };
+        Receiving, Feat };
 
     void send(const QByteArray &command, Step step);
     void queuePump();
@@ -212,6 +224,11 @@ private:
     bool m_transferConfirmed = false; // the 226 has arrived
     qint64 m_totalSize = 0;
     qint64 m_bytes = 0;
+    // A folder listing instead of a file: the data goes into m_listingData.
+    bool m_listing = false;
+    QByteArray m_listingData;
+    qint64 m_maxListingBytes = 64 * 1024 * 1024;
+    int m_mlsd = -1; // whether FEAT offered MLST: -1 not asked yet in this session
 
     QTimer m_connectTimer;
     QTimer m_replyTimer;

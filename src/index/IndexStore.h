@@ -114,15 +114,19 @@ public:
 
     virtual bool upsertSite(const SiteRecord &site, QString *error) = 0;
     // Inserts new files and refreshes known ones ("last seen" = `seenAt`, vanished mark cleared).
-    // One transaction per call: the crawler hands over a listing at a time.
+    // One transaction per call: the crawler hands over a listing at a time. Every file's site
+    // must be stored first (else the call fails and stores none of them). A record's
+    // lastCheck of Unknown keeps the outcome already stored.
     virtual bool upsertFiles(const QVector<FileRecord> &files, const QDateTime &seenAt,
                              QString *error) = 0;
     // After a full re-crawl of a site: marks its files not seen since `crawlStart` as vanished.
     virtual bool markVanished(const QString &siteAddress, const QDateTime &crawlStart,
                               QString *error) = 0;
+    // An address the index does not hold changes nothing and is no error.
     virtual bool setCheckOutcome(const QString &fileAddress, CheckOutcome outcome,
                                  QString *error) = 0;
-    // A second sign-up with the same e-mail address is not stored twice.
+    // A second sign-up with the same e-mail address (compared without case and surrounding
+    // blanks) is not stored twice, and the call succeeds. A blank address fails with `error`.
     virtual bool addSignUp(const SignUp &signUp, QString *error) = 0;
     virtual bool stats(IndexStats &stats, QString *error) = 0;
 };

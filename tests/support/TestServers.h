@@ -14,7 +14,9 @@
 // for 127.0.0.1 and localhost, is the file NNTP_TLS_CA) and NNTP_ORIGINALS, the folder
 // with every file the test postings carry, each article body as posted
 // (articles/GROUP/NUMBER), articles.tsv (group, number, Message-ID, subject) and
-// groups.txt).
+// groups.txt); nginx with autoindex over the crawler's tree: NGINX_PORT, NGINX_ROOT; a
+// throwaway PostgreSQL 15 cluster: PG_PORT, PG_DB, PG_URL (trust login as postgres) and
+// PG_CONTROL (for `scripts/test-servers pg-stop|pg-start`).
 //
 // A test that needs the servers must fail, not skip, when they are missing:
 //     const TestServers servers = TestServers::fromEnvironment({"HTTP_PORT"});

@@ -1,0 +1,334 @@
+// The search server under query load: haulwave-server (the real program, built beside this
+// benchmark) over an N-row SQLite index (default 1,000,000), driven by wrk at 16 connections
+// with two-keyword file queries drawn from a list; beside it wrk against nginx serving one
+// static result page of the same size (the ceiling for the HTTP part on this machine).
+// Prints queries/s and the p50/p99 latency of both. Run by hand; no figure is checked.
+//
+//   bench_search_server [--rows N] [--index FILE] [--seconds S] [--connections C]
+//                       [--threads T]
+//
+// --index reuses (or makes once) an index file, since loading 10,000,000 rows takes a while.
+// Needs wrk and nginx (scripts/install-deps --bench).
+#include "index/IndexStore.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QUrl>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kVocabulary = 20000;
+constexpr int kSites = 2000;
+constexpr int kBatch = 1000;
+
+struct Rng
+{
+    uint64_t state;
+    uint64_t next()
+    {
+        uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    }
+    double unit() { return double(next() >> 11) / double(uint64_t(1) << 53); }
+    int below(int n) { return int(next() % uint64_t(n)); }
+};
+
+// Made-up pronounceable words; drawn with Zipf-like frequencies (log-uniform rank), so a
+// few words are in a large share of names, as in real file names.
+QStringList vocabulary()
+{
+    static const char *consonants[] = {"b", "d", "f", "g", "k", "l", "m", "n", "p", "r", "s", "t", "v", "z"};
+    static const char *vowels[] = {"a", "e", "i", "o", "u"};
+    QStringList words;
+    QSet<QString> seen;
+    Rng rng {42};
+    while (words.size() < kVocabulary) {
+        QString word;
+        const int syllables = 2 + rng.below(3);
+        for (int s = 0; s < syllables; ++s)
+            word += QLatin1String(consonants[rng.below(14)]) + QLatin1String(vowels[rng.below(5)]);
+        if (!seen.contains(word)) {
+            seen.insert(word);
+            words << word;
+        }
+    }
+    return words;
+}
+
+int zipfRank(Rng &rng)
+{
+    return std::min(kVocabulary - 1, int(std::pow(double(kVocabulary), rng.unit())) - 1);
+}
+
+bool buildIndex(const QString &path, qint64 rows)
+{
+    QString error;
+    std::unique_ptr<IndexStore> store = IndexStore::open(path, &error);
+    if (!store) {
+        std::fprintf(stderr, "index: %s\n", qPrintable(error));
+        return false;
+    }
+    const QStringList words = vocabulary();
+    struct Kind { const char *ext; const char *code; };
+    static const Kind kinds[] = {{".mp3", "MP3"}, {".mp3", "MP3"}, {".mp3", "MP3"}, {".wav", "WAV"},
+                                 {".avi", "AVI"}, {".mpg", "MPEG"}, {".mov", "MOV"}, {".mid", "MID"}};
+    for (int s = 0; s < kSites; ++s) {
+        SiteRecord site;
+        site.address = u"http://site%1.test/"_s.arg(s);
+        site.title = words[s % kVocabulary] + u" archive"_s;
+        if (!store->upsertSite(site, &error))
+            return false;
+    }
+    Rng rng {7};
+    QElapsedTimer timer;
+    timer.start();
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (qint64 done = 0; done < rows;) {
+        QVector<FileRecord> batch;
+        const int site = rng.below(kSites);
+        const QString folder = u"/music/"_s + words[zipfRank(rng)] + u'/';
+        for (int i = 0; i < kBatch && done < rows; ++i, ++done) {
+            const Kind &kind = kinds[rng.below(8)];
+            FileRecord file;
+            file.siteAddress = u"http://site%1.test/"_s.arg(site);
+            file.folder = folder;
+            file.name = words[zipfRank(rng)] + u' ' + words[zipfRank(rng)] + u' '
+                + words[zipfRank(rng)] + u' ' + QString::number(done) + QLatin1String(kind.ext);
+            file.address = file.siteAddress + folder.mid(1)
+                + QString::fromLatin1(QUrl::toPercentEncoding(file.name));
+            file.extension = QString::fromLatin1(kind.ext).toUpper();
+            file.typeCode = QLatin1String(kind.code);
+            file.size = 1000000 + rng.below(5000000);
+            batch.append(file);
+        }
+        if (!store->upsertFiles(batch, now, &error)) {
+            std::fprintf(stderr, "index: %s\n", qPrintable(error));
+            return false;
+        }
+        if (done % 100000 == 0)
+            std::fprintf(stderr, "  %lld rows, %.0f rows/s\n", qint64(done),
+                         done / std::max(0.001, timer.elapsed() / 1000.0));
+    }
+    std::printf("index: %lld rows loaded at %.0f rows/s, %.0f bytes/row\n", rows,
+                rows / std::max(0.001, timer.elapsed() / 1000.0),
+                double(QFileInfo(path).size()) / double(rows));
+    return true;
+}
+
+// Two-keyword queries as people type them: one word of any frequency and one common one.
+QStringList queries(int count)
+{
+    const QStringList words = vocabulary();
+    Rng rng {99};
+    QStringList out;
+    for (int i = 0; i < count; ++i) {
+        const QString a = words[zipfRank(rng)];
+        const QString b = words[rng.below(50)];
+        out << u"/search.asp?T1="_s + a + u'+' + b + u"&V=3.1&P=M&"_s
+                + (i % 3 == 0 ? u"MP3=1&"_s : (i % 3 == 1 ? u"Audio=1&"_s : u"ALL=1&"_s));
+    }
+    // The commonest words alone and together: the expensive case for ranking.
+    out << u"/search.asp?T1="_s + words[0] + u'+' + words[1] + u"&V=3.1&P=M&ALL=1&"_s;
+    out << u"/search.asp?T1="_s + words[0] + u'+' + words[2] + u"&V=3.1&P=M&MP3=1&"_s;
+    return out;
+}
+
+quint16 freePort()
+{
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost, 0);
+    return server.serverPort();
+}
+
+QByteArray fetch(quint16 port, const QString &target)
+{
+    QTcpSocket socket;
+    socket.connectToHost(u"127.0.0.1"_s, port);
+    socket.waitForConnected(3000);
+    socket.write("GET " + target.toUtf8() + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+    QByteArray data;
+    while (socket.waitForReadyRead(3000))
+        data += socket.readAll();
+    return data.mid(data.indexOf("\r\n\r\n") + 4);
+}
+
+struct WrkFigures
+{
+    double rate = 0;
+    QString p50, p99;
+    QString errors;
+};
+
+WrkFigures runWrk(quint16 port, const QString &script, int connections, int seconds,
+                  const QString &path = u"/"_s)
+{
+    QProcess wrk;
+    QStringList args {u"-t2"_s, u"-c%1"_s.arg(connections), u"-d%1s"_s.arg(seconds), u"--latency"_s};
+    if (!script.isEmpty())
+        args << u"-s"_s << script;
+    args << u"http://127.0.0.1:%1"_s.arg(port) + path;
+    wrk.start(u"wrk"_s, args);
+    wrk.waitForFinished((seconds + 30) * 1000);
+    const QString out = QString::fromUtf8(wrk.readAllStandardOutput());
+    WrkFigures figures;
+    static const QRegularExpression rate(u"Requests/sec:\\s+([0-9.]+)"_s);
+    static const QRegularExpression p50(u"\\s50%\\s+(\\S+)"_s);
+    static const QRegularExpression p99(u"\\s99%\\s+(\\S+)"_s);
+    static const QRegularExpression errors(u"(Non-2xx[^\\n]*|Socket errors[^\\n]*)"_s);
+    figures.rate = rate.match(out).captured(1).toDouble();
+    figures.p50 = p50.match(out).captured(1);
+    figures.p99 = p99.match(out).captured(1);
+    auto it = errors.globalMatch(out);
+    while (it.hasNext())
+        figures.errors += it.next().captured(1) + u"; "_s;
+    if (figures.rate == 0)
+        std::fprintf(stderr, "wrk said:\n%s\n%s\n", qPrintable(out),
+                     wrk.readAllStandardError().constData());
+    return figures;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    qint64 rows = 1000000;
+    QString indexPath;
+    int seconds = 10;
+    int connections = 16;
+    int threads = std::max(2, QThread::idealThreadCount());
+    const QStringList args = app.arguments();
+    for (int i = 1; i + 1 < args.size(); i += 2) {
+        if (args[i] == u"--rows")
+            rows = args[i + 1].toLongLong();
+        else if (args[i] == u"--index")
+            indexPath = args[i + 1];
+        else if (args[i] == u"--seconds")
+            seconds = args[i + 1].toInt();
+        else if (args[i] == u"--connections")
+            connections = args[i + 1].toInt();
+        else if (args[i] == u"--threads")
+            threads = args[i + 1].toInt();
+    }
+    if (QStandardPaths::findExecutable(u"wrk"_s).isEmpty()
+        || QStandardPaths::findExecutable(u"nginx"_s, {u"/usr/sbin"_s, u"/usr/bin"_s}).isEmpty()) {
+        std::fprintf(stderr, "needs wrk and nginx: scripts/install-deps --bench\n");
+        return 2;
+    }
+    const QString program = QCoreApplication::applicationDirPath() + u"/../haulwave-server"_s;
+    if (!QFileInfo(program).isExecutable()) {
+        std::fprintf(stderr, "build haulwave-server first (%s)\n", qPrintable(program));
+        return 2;
+    }
+    QTemporaryDir dir;
+    if (indexPath.isEmpty())
+        indexPath = dir.filePath(u"index.db"_s);
+    if (!QFileInfo::exists(indexPath)) {
+        std::fprintf(stderr, "loading %lld rows into %s\n", rows, qPrintable(indexPath));
+        if (!buildIndex(indexPath, rows))
+            return 1;
+    }
+
+    // The server, logging to a file as it would in production.
+    const quint16 serverPort = freePort();
+    QProcess server;
+    server.setStandardErrorFile(dir.filePath(u"server.log"_s));
+    server.start(program, {u"serve"_s, u"--listen"_s, u"127.0.0.1:%1"_s.arg(serverPort),
+                           u"--store"_s, indexPath, u"--threads"_s, QString::number(threads)});
+    QElapsedTimer wait;
+    wait.start();
+    while (fetch(serverPort, u"/redirect.asp?P=Q"_s).isEmpty() && wait.elapsed() < 10000)
+        QThread::msleep(100);
+
+    const QStringList list = queries(500);
+    QFile lua(dir.filePath(u"queries.lua"_s));
+    lua.open(QIODevice::WriteOnly);
+    lua.write("local queries = {\n");
+    for (const QString &q : list)
+        lua.write("  \"" + q.toUtf8() + "\",\n");
+    lua.write("}\nlocal i = 0\nrequest = function()\n  i = i + 1\n"
+              "  return wrk.format(\"GET\", queries[(i % #queries) + 1])\nend\n");
+    lua.close();
+
+    // A typical answer: its size is what nginx serves.
+    qint64 total = 0;
+    int hits = 0;
+    for (int i = 0; i < 50; ++i) {
+        const QByteArray page = fetch(serverPort, list[i]);
+        total += page.size();
+        hits += int(page.count("~~~") / 2);
+    }
+    const qint64 pageSize = total / 50;
+    std::printf("queries: %lld distinct, %.1f results per page on average, %lld bytes per page\n",
+                qint64(list.size()), hits / 50.0, pageSize);
+
+    fetch(serverPort, list.first()); // warm the store
+    const WrkFigures search = runWrk(serverPort, lua.fileName(), connections, seconds);
+    // The HTTP side alone: an answer that needs no store.
+    const WrkFigures discovery = runWrk(serverPort, {}, connections, seconds,
+                                        u"/redirect.asp?P=Q"_s);
+    server.terminate();
+    server.waitForFinished(5000);
+
+    // nginx with one static page of the same size.
+    const QString root = dir.filePath(u"www"_s);
+    QDir().mkpath(root);
+    QFile page(root + u"/index.html"_s);
+    page.open(QIODevice::WriteOnly);
+    page.write(QByteArray(pageSize, 'x'));
+    page.close();
+    const quint16 nginxPort = freePort();
+    QFile conf(dir.filePath(u"nginx.conf"_s));
+    conf.open(QIODevice::WriteOnly);
+    conf.write(u"worker_processes %1;\ndaemon off;\npid %2/nginx.pid;\nerror_log %2/nginx.err;\n"
+               "events { worker_connections 1024; }\nhttp {\n access_log off;\n"
+               " client_body_temp_path %2; proxy_temp_path %2; fastcgi_temp_path %2;\n"
+               " uwsgi_temp_path %2; scgi_temp_path %2;\n"
+               " server { listen 127.0.0.1:%3; root %4; }\n}\n"_s
+                   .arg(threads)
+                   .arg(dir.path())
+                   .arg(nginxPort)
+                   .arg(root)
+                   .toUtf8());
+    conf.close();
+    QProcess nginx;
+    nginx.start(u"nginx"_s, {u"-c"_s, conf.fileName(), u"-p"_s, dir.path()});
+    wait.restart();
+    while (fetch(nginxPort, u"/"_s).isEmpty() && wait.elapsed() < 10000)
+        QThread::msleep(100);
+    const WrkFigures ceiling = runWrk(nginxPort, {}, connections, seconds);
+    nginx.terminate();
+    nginx.waitForFinished(5000);
+
+    std::printf("haulwave-server (%d threads), %d connections, %ds: %.0f queries/s, p50 %s, p99 %s %s\n",
+                threads, connections, seconds, search.rate, qPrintable(search.p50),
+                qPrintable(search.p99), qPrintable(search.errors));
+    std::printf("haulwave-server discovery (no store):  %.0f requests/s, p50 %s, p99 %s %s\n",
+                discovery.rate, qPrintable(discovery.p50), qPrintable(discovery.p99),
+                qPrintable(discovery.errors));
+    std::printf("nginx static page of %lld bytes:          %.0f requests/s, p50 %s, p99 %s %s\n",
+                pageSize, ceiling.rate, qPrintable(ceiling.p50), qPrintable(ceiling.p99),
+                qPrintable(ceiling.errors));
+    const auto share = [&](double rate) { return ceiling.rate > 0 ? 100.0 * rate / ceiling.rate : 0.0; };
+    std::printf("share of nginx's rate: queries %.1f%%, discovery %.1f%%\n", share(search.rate),
+                share(discovery.rate));
+    return 0;
+}

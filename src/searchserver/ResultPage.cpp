@@ -1,0 +1,345 @@
+#include "searchserver/ResultPage.h"
+
+#include "websearch/LinkScanner.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+namespace ResultPage {
+
+namespace {
+
+void appendCode(QString &out, char16_t c)
+{
+    out += u'%';
+    out += QString::number(c, 16).toUpper().rightJustified(2, u'0');
+}
+
+bool isControl(char16_t c)
+{
+    return c < 0x20 || c == 0x7F;
+}
+
+// A word the client's scan reacts to, and where inside it a break goes.
+struct Trigger
+{
+    QStringView upper;
+    qsizetype breakAt;
+};
+
+// "HREF" starts an anchor for the scan wherever it stands; "SONGPREVIEW" and
+// "PREVIEWPREVIEW" turn a whole result into "Preview"; "</A>" ends an anchor text.
+constexpr Trigger kWordTriggers[] = {
+    {u"HREF", 1},
+    {u"SONGPREVIEW", 4},
+    {u"PREVIEWPREVIEW", 7},
+};
+
+// Positions (in `text`) before which a break must go so none of `triggers` is left.
+std::vector<bool> breakPositions(const QString &text, const std::initializer_list<Trigger> &extra,
+                                 bool words)
+{
+    std::vector<bool> at(size_t(text.size()) + 1, false);
+    const QString upper = text.toUpper();
+    if (upper.size() != text.size())
+        return at; // a letter that grows when upper-cased: no ASCII trigger lines up anyway
+    const auto mark = [&](const Trigger &trigger) {
+        qsizetype from = 0;
+        while ((from = upper.indexOf(trigger.upper, from)) >= 0) {
+            at[size_t(from + trigger.breakAt)] = true;
+            from += 1;
+        }
+    };
+    if (words) {
+        for (const Trigger &trigger : kWordTriggers)
+            mark(trigger);
+    }
+    for (const Trigger &trigger : extra)
+        mark(trigger);
+    return at;
+}
+
+// A title as the scan keeps it raw: controls become blanks, trigger words and the given
+// markers get an invisible break.
+QString breakTitle(QString title, const std::initializer_list<Trigger> &markers)
+{
+    // No "<" reaches the page: a browser would read a tag, the client's scan may too, and
+    // neither decodes an entity in a title. The nearest look-alike stands in.
+    for (QChar &c : title) {
+        if (isControl(c.unicode()))
+            c = u' ';
+        else if (c == u'<')
+            c = QChar(0x2039);
+    }
+    if (title.size() > kMaxTitle)
+        title.truncate(kMaxTitle);
+    const std::vector<bool> at = breakPositions(title, markers, true);
+    QString out;
+    out.reserve(title.size() + 4);
+    for (qsizetype i = 0; i < title.size(); ++i) {
+        if (at[size_t(i)])
+            out += kBreak;
+        out += title.at(i);
+    }
+    return out;
+}
+
+// Marks the index of every character of `needle` occurrences at `offset`, matching
+// `upper` (an upper-cased copy of the text) when `caseless`, else the text itself.
+void markOccurrences(const QString &text, QStringView needle, qsizetype offset, bool caseless,
+                     std::vector<bool> &marks)
+{
+    const QString hay = caseless ? text.toUpper() : text;
+    if (hay.size() != text.size())
+        return;
+    qsizetype from = 0;
+    while ((from = hay.indexOf(needle, from)) >= 0) {
+        marks[size_t(from + offset)] = true;
+        from += 1;
+    }
+}
+
+// A file address as the scan decodes it back (see the header).
+QString filePart(const QString &address)
+{
+    std::vector<bool> buycd(size_t(address.size()) + 1, false);
+    std::vector<bool> ftpColon(size_t(address.size()) + 1, false);
+    markOccurrences(address, u"BUYCD", 0, true, buycd);
+    markOccurrences(address, u"ftp://:@:", 6, false, ftpColon);
+    QString out;
+    out.reserve(address.size() + 16);
+    for (qsizetype i = 0; i < address.size(); ++i) {
+        const char16_t c = address.at(i).unicode();
+        if (buycd[size_t(i)] || ftpColon[size_t(i)] || isControl(c))
+            appendCode(out, c);
+        else if (c == u'%' || c == u'~' || c == u'?' || c == u'=' || c == u' ' || c == u'"'
+                 || c == u'<' || c == u'>')
+            appendCode(out, c);
+        else
+            out += QChar(c);
+    }
+    return out;
+}
+
+// A site address after a marker: the scan never decodes it, so only what would cut or
+// redirect the link is written as an (equivalent) %-code; "%64" would become "@", so it
+// goes as the "d" it stands for.
+QString sitePart(const QString &address, bool siteMarker)
+{
+    std::vector<bool> marks(size_t(address.size()) + 1, false);
+    markOccurrences(address, u"BUYCD", 0, true, marks);
+    markOccurrences(address, u"ftp://:@:", 7, false, marks);
+    if (siteMarker) {
+        markOccurrences(address, u"@@@", 0, false, marks);
+        markOccurrences(address, u"@@@", 1, false, marks);
+        markOccurrences(address, u"@@@", 2, false, marks);
+    }
+    QString out;
+    out.reserve(address.size() + 8);
+    for (qsizetype i = 0; i < address.size(); ++i) {
+        const char16_t c = address.at(i).unicode();
+        if (c == u'%' && QStringView(address).sliced(i).startsWith(u"%64")) {
+            out += u'd';
+            i += 2;
+        } else if (marks[size_t(i)] || isControl(c) || c == u' ' || c == u'"' || c == u'<'
+                   || c == u'>') {
+            appendCode(out, c);
+        } else {
+            out += QChar(c);
+        }
+    }
+    return out;
+}
+
+// A file name as the scan decodes it back (see the header).
+QString namePart(const QString &name)
+{
+    const std::vector<bool> breaks = breakPositions(name, {}, true);
+    const bool anyBreak = std::find(breaks.begin(), breaks.end(), true) != breaks.end();
+    QString out;
+    out.reserve(name.size() + 16);
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const char16_t c = name.at(i).unicode();
+        if (breaks[size_t(i)])
+            out += u"<>"_s;
+        if (c == u'&')
+            out += u"&amp;"_s;
+        else if (c == u'%' || c == u'~' || c == u'=' || isControl(c))
+            appendCode(out, c);
+        else if (c == u'<')
+            out += u"%3C"_s;
+        else if (c == u'>' && anyBreak)
+            out += u"%3E"_s;
+        else
+            out += QChar(c);
+    }
+    return out;
+}
+
+// A site entry's title: "&amp;" and tags are undone by the scan, nothing else.
+QString siteTitlePart(const SiteHit &hit)
+{
+    QString title = hit.title.trimmed();
+    if (title.isEmpty())
+        title = hit.address; // an empty title would match every entry and be dropped
+    title = breakTitle(title, {{u"~~~", 2}, {u"@@@", 2}});
+    QString out;
+    out.reserve(title.size() + 8);
+    for (const QChar c : title) {
+        if (c == u'&')
+            out += u"&amp;"_s;
+        else
+            out += c;
+    }
+    return out;
+}
+
+// The keyword text inside a follow-up address: as typed where the client's HTTP component
+// sends it unchanged, %-coded where it would change the query's meaning.
+QString keywordPart(const QString &text)
+{
+    QString out;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        const auto hex = [&text](qsizetype at) {
+            const char16_t h = text.at(at).unicode();
+            return (h >= u'0' && h <= u'9') || (h >= u'a' && h <= u'f') || (h >= u'A' && h <= u'F');
+        };
+        const bool codeFollows = c == u'%' && i + 2 < text.size() && hex(i + 1) && hex(i + 2);
+        if (codeFollows || c == u'#' || c == u'&' || c == u'+' || c == u'"' || c == u'<'
+            || c == u'>' || isControl(c))
+            appendCode(out, c);
+        else
+            out += QChar(c);
+    }
+    return out;
+}
+
+QByteArray page(const QString &body)
+{
+    return (u"<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">"
+            "<title>Haulwave! search results</title></head><body>\n"_s
+            + body + u"</body></html>\n"_s)
+        .toUtf8();
+}
+
+} // namespace
+
+QString htmlEscape(const QString &text)
+{
+    return text.toHtmlEscaped();
+}
+
+QString fileLink(const FileHit &hit)
+{
+    return filePart(hit.address) + u"~~~"_s + sitePart(hit.siteAddress, false);
+}
+
+QString fileText(const FileHit &hit)
+{
+    return namePart(hit.name) + u"~~~"_s + breakTitle(hit.siteTitle.trimmed(), {});
+}
+
+QString siteLink(const SiteHit &hit, const QString &extra)
+{
+    return sitePart(hit.address, true) + u"@@@"_s + keywordPart(extra);
+}
+
+QString siteText(const SiteHit &hit, const QString &extra)
+{
+    return siteTitlePart(hit) + u"@@@"_s + extra.toHtmlEscaped();
+}
+
+QString nextPageLink(const SearchRequest &request, const QString &host, int page)
+{
+    if (page > SearchRequest::kMaxPages || request.keywordText.contains(u'>')
+        || request.keywordText.contains(u'"'))
+        return {};
+    QString link = u"http://"_s + host + u"/search.asp?T1="_s + keywordPart(request.keywordText)
+        + u"&V=3.1&P=M&"_s;
+    switch (request.kind) {
+    case SearchRequest::Kind::Files:
+        if (request.filter == LinkFilter::FtpOnly)
+            link += u"FTP=1&"_s;
+        else if (request.filter == LinkFilter::HttpOnly)
+            link += u"HTTP=1&"_s;
+        if (request.matchFolders)
+            link += u"ADV=1&"_s;
+        switch (request.types) {
+        case FileQuery::Types::All: link += u"ALL=1&"_s; break;
+        case FileQuery::Types::Audio: link += u"Audio=1&"_s; break;
+        case FileQuery::Types::Video: link += u"Video=1&"_s; break;
+        case FileQuery::Types::Single: link += request.typeCode + u"=1&"_s; break;
+        }
+        break;
+    case SearchRequest::Kind::Websites:
+        link += u"H=1&"_s;
+        break;
+    default:
+        return {};
+    }
+    return link + u"PG="_s + QString::number(page);
+}
+
+QString safeHost(const QByteArray &hostHeader, const QString &fallback)
+{
+    static const QRegularExpression plain(
+        uR"(^(?:[A-Za-z0-9](?:[A-Za-z0-9.-]{0,252})|\[[0-9A-Fa-f:.]{2,45}\])(?::[0-9]{1,5})?$)"_s);
+    const QString host = QString::fromLatin1(hostHeader.trimmed());
+    return plain.match(host).hasMatch() ? host : fallback;
+}
+
+QByteArray filesPage(const QVector<FileHit> &hits, const QString &nextLink)
+{
+    QString body;
+    body.reserve(hits.size() * 200);
+    for (const FileHit &hit : hits) {
+        const QString link = fileLink(hit);
+        if (link.size() > LinkScanner::kMaxLink)
+            continue; // the client skips such links unread
+        body += u"<a href=\""_s + link + u"\">"_s + fileText(hit) + u"</a><br>\n"_s;
+    }
+    if (!nextLink.isEmpty())
+        body += u"<p><a href=\""_s + nextLink + u"\">here</a></p>\n"_s;
+    return page(body);
+}
+
+QByteArray sitesPage(const QVector<SiteHit> &hits, const QString &countWord,
+                     const QString &nextLink)
+{
+    QString body;
+    for (const SiteHit &hit : hits) {
+        const QString extra = QString::number(hit.fileCount) + u' ' + countWord;
+        body += u"<a href=\""_s + siteLink(hit, QString::number(hit.fileCount)) + u"\">"_s + siteText(hit, extra)
+            + u"</a><br>\n"_s;
+    }
+    if (!nextLink.isEmpty())
+        body += u"<p><a href=\""_s + nextLink + u"\">here</a></p>\n"_s;
+    return page(body);
+}
+
+QByteArray emptyPage()
+{
+    return page({});
+}
+
+QByteArray discoveryReply(const QString &publicHost)
+{
+    return (publicHost + u"<br>"_s).toUtf8();
+}
+
+QByteArray messagePage(const QString &heading, const QString &text)
+{
+    return (u"<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>"_s
+            + heading.toHtmlEscaped() + u"</title></head><body>\n<h1>"_s
+            + heading.toHtmlEscaped() + u"</h1>\n<p>"_s + text.toHtmlEscaped()
+            + u"</p>\n</body></html>\n"_s)
+        .toUtf8();
+}
+
+} // namespace ResultPage

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "server/HttpListener.h"
+
+#include <QHash>
+#include <QString>
+
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class IndexReader;
+class IndexStore;
+
+// What the search server answers: discovery, the query shapes of the desktop program,
+// sign-ups and the demo folder, read from and written to one index store. Each listener
+// thread queries through its own IndexReader (made on first use, made again after the
+// store failed, so a database that comes back is used again); writes and reader creation
+// share one lock, since the store has one writer.
+class SearchService
+{
+public:
+    struct Config
+    {
+        QString publicHost; // host[:port] the discovery answer names
+        int workers = 2;    // the listener's thread count
+        bool demo = true;   // serve the demo folder under "/demo/"
+    };
+
+    SearchService(IndexStore &store, Config config);
+    ~SearchService();
+
+    HttpListener::Response handle(const HttpListener::Request &request, int worker);
+
+private:
+    HttpListener::Response storeFailed(int worker, const QString &error);
+    IndexReader *reader(int worker, QString *error);
+
+    IndexStore &m_store;
+    Config m_config;
+    std::mutex m_storeLock;
+    std::vector<std::unique_ptr<IndexReader>> m_readers; // one slot per worker
+    QHash<QString, QByteArray> m_demoFiles;
+    QByteArray m_demoListing;
+};
