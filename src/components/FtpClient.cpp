@@ -195,19 +195,20 @@ void FtpClient::setTransferType(int type)
     send(type == 3 ? QByteArrayLiteral("TYPE I") : QByteArrayLiteral("TYPE A"), Step::Type);
 }
 
-void FtpClient::getFile(const QString &remotePath, const QString &localPath)
+bool FtpClient::beginTransfer(const QString &remotePath, const QString &localPath, bool listing)
 {
     if (m_protocolState != Transaction || m_busy) {
         fail(BadRequest, tr("Not logged in"));
-        return;
+        return false;
     }
-    if (remotePath.isEmpty() || hasLineBreak(remotePath) || localPath.isEmpty()) {
+    if (remotePath.isEmpty() || hasLineBreak(remotePath) || (!listing && localPath.isEmpty())) {
         fail(BadRequest, tr("Not a usable path: \"%1\"").arg(remotePath));
-        return;
+        return false;
     }
     m_remotePath = remotePath;
     m_localPath = localPath;
-    m_listing = false;
+    m_listing = listing;
+    m_listingData.clear();
     m_file.reset();
     m_transferBegun = false;
     m_dataClosed = false;
@@ -215,31 +216,21 @@ void FtpClient::getFile(const QString &remotePath, const QString &localPath)
     m_totalSize = 0;
     m_bytes = 0;
     m_busy = true;
+    return true;
+}
+
+void FtpClient::getFile(const QString &remotePath, const QString &localPath)
+{
+    if (!beginTransfer(remotePath, localPath, false))
+        return;
     // Only for the progress bar: a server that refuses SIZE still gets the RETR.
     send("SIZE " + remotePath.toUtf8(), Step::Size);
 }
 
 void FtpClient::listFolder(const QString &remotePath)
 {
-    if (m_protocolState != Transaction || m_busy) {
-        fail(BadRequest, tr("Not logged in"));
+    if (!beginTransfer(remotePath, {}, true))
         return;
-    }
-    if (remotePath.isEmpty() || hasLineBreak(remotePath)) {
-        fail(BadRequest, tr("Not a usable path: \"%1\"").arg(remotePath));
-        return;
-    }
-    m_remotePath = remotePath;
-    m_localPath.clear();
-    m_file.reset();
-    m_listing = true;
-    m_listingData.clear();
-    m_transferBegun = false;
-    m_dataClosed = false;
-    m_transferConfirmed = false;
-    m_totalSize = 0;
-    m_bytes = 0;
-    m_busy = true;
     if (m_mlsd < 0)
         send("FEAT", Step::Feat);
     else

@@ -168,6 +168,9 @@ private:
     enum class Step { None, Greeting, User, Pass, Type, Size, Epsv, Pasv, DataConnect, Retr,
         Receiving, Feat };
 
+    // The checks and resets a file or folder request starts with; false after the error
+    // event.
+    bool beginTransfer(const QString &remotePath, const QString &localPath, bool listing);
     void send(const QByteArray &command, Step step);
     void queuePump();
     void pump();

@@ -1,5 +1,7 @@
 #include "crawl/RobotsRules.h"
 
+#include "components/HexDigit.h"
+
 #include <QStringList>
 
 #include <algorithm>
@@ -12,18 +14,6 @@ bool isUnreserved(uchar c)
         || c == '.' || c == '_' || c == '~';
 }
 
-int hexValue(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u >= '0' && u <= '9')
-        return u - '0';
-    if (u >= 'a' && u <= 'f')
-        return u - 'a' + 10;
-    if (u >= 'A' && u <= 'F')
-        return u - 'A' + 10;
-    return -1;
-}
-
 // One spelling per path, so "/a%7eb", "/a~b" and "/%C3%A9" against "/é" compare equal:
 // unreserved characters decoded, other escapes in upper case, non-ASCII as UTF-8 escapes.
 QString normalise(const QString &path)
@@ -32,9 +22,10 @@ QString normalise(const QString &path)
     out.reserve(path.size());
     for (qsizetype i = 0; i < path.size(); ++i) {
         const QChar c = path[i];
-        if (c == u'%' && i + 2 < path.size() && hexValue(path[i + 1]) >= 0
-            && hexValue(path[i + 2]) >= 0) {
-            const uchar byte = uchar(hexValue(path[i + 1]) * 16 + hexValue(path[i + 2]));
+        const int high = i + 2 < path.size() ? hexDigitValue(path[i + 1].unicode()) : -1;
+        const int low = i + 2 < path.size() ? hexDigitValue(path[i + 2].unicode()) : -1;
+        if (c == u'%' && high >= 0 && low >= 0) {
+            const uchar byte = uchar(high * 16 + low);
             if (isUnreserved(byte))
                 out += QChar(byte);
             else

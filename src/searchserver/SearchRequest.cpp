@@ -1,22 +1,12 @@
 #include "searchserver/SearchRequest.h"
 
 #include "catalogue/MediaCatalogue.h"
+#include "components/HexDigit.h"
 #include "components/Utf8Text.h"
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 // One "key=value" of the query, both decoded. `hasValue` is false for a bare "key".
 struct Field
@@ -207,8 +197,8 @@ QByteArray SearchRequest::percentDecode(QByteArrayView text, bool plusIsBlank)
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char c = text[i];
         if (c == '%' && i + 2 < text.size()) {
-            const int high = hexDigit(text[i + 1]);
-            const int low = hexDigit(text[i + 2]);
+            const int high = hexDigitValue(uchar(text[i + 1]));
+            const int low = hexDigitValue(uchar(text[i + 2]));
             if (high >= 0 && low >= 0) {
                 out.append(char(high * 16 + low));
                 i += 2;
