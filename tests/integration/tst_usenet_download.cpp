@@ -2,7 +2,8 @@
 // download folder, compared byte for byte with the files the server script posted: uuencode
 // (single, three parts out of order), Base64 MIME, yEnc (one article, 120 parts), a path in
 // the begin line, a posting with a part missing, a truncated file, a duplicate, news links of
-// web search results, SOCKS5, Stop, and a server that hangs up in the middle of an article.
+// web search results, SOCKS5, Stop, and (from a scripted peer) a server that hangs up in the
+// middle of an article, an empty article and one that is gone.
 #include "RecordingShell.h"
 #include "ScriptedNntpPeer.h"
 #include "TestServers.h"
@@ -135,7 +136,8 @@ private Q_SLOTS:
     void newsLink_data();
     void newsLink();
     void stopDuringDownload();
-    void serverHangsUpMidArticle();
+    void articleFaults_data();
+    void articleFaults();
 
 private:
     const Posted *posting(const QString &subject) const;
@@ -410,16 +412,37 @@ void tst_UsenetDownload::stopDuringDownload()
     QVERIFY(!f.downloads.downloading());
 }
 
-void tst_UsenetDownload::serverHangsUpMidArticle()
+void tst_UsenetDownload::articleFaults_data()
 {
+    QTest::addColumn<QByteArray>("reply"); // to ARTICLE
+    QTest::addColumn<bool>("hangUp"); // right after the reply
+    QTest::addColumn<bool>("fetchError"); // "Timeout/Error Getting Message" expected
+
+    QTest::newRow("hang-up in the middle of the article")
+        << QByteArray("220 1 <a@b> article\r\nSubject: \"a.mp3\" (1/1)\r\n\r\n"
+                      "begin 644 a.mp3\r\nM86)C\r\n")
+        << true << true;
+    QTest::newRow("a line without CR LF, then hang-up")
+        << QByteArray("220 1 <a@b> article\r\nSubject: \"a.mp3\" (1/1)\r\n\r\nbegin 644 a.mp3")
+        << true << true;
+    QTest::newRow("article of 0 bytes") << QByteArray("220 1 <a@b> article\r\n.\r\n") << false
+                                        << false;
+    QTest::newRow("article gone") << QByteArray("430 No such article\r\n") << false << true;
+}
+
+// Faults a real server will not produce on demand, from a scripted peer.
+void tst_UsenetDownload::articleFaults()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(bool, hangUp);
+    QFETCH(bool, fetchError);
     ScriptedNntpPeer peer;
     QVERIFY(peer.listen());
     peer.setReply("GROUP", "211 1 1 1 alt.binaries.cut\r\n");
     peer.setReply("XHDR SUBJECT", "221 Subject follows\r\n1 \"a.mp3\" (1/1)\r\n.\r\n");
     peer.setReply("XHDR MESSAGE-ID", "221 Message-ID follows\r\n1 <a@b>\r\n.\r\n");
-    peer.setReply("ARTICLE",
-        "220 1 <a@b> article\r\nSubject: \"a.mp3\" (1/1)\r\n\r\nbegin 644 a.mp3\r\nM86)C",
-        ScriptedNntpPeer::After::Close);
+    peer.setReply("ARTICLE", reply,
+        hangUp ? ScriptedNntpPeer::After::Close : ScriptedNntpPeer::After::Nothing);
     Fixture f(peer.port());
     f.usenet.SelectGroup(u"alt.binaries.cut"_s, true);
     QCOMPARE(f.lstTree.count(), 1);
@@ -427,13 +450,14 @@ void tst_UsenetDownload::serverHangsUpMidArticle()
 
     f.doubleClick(0);
 
-    QVERIFY2(f.shell.statusHistory.contains(u"Timeout/Error Getting Message"_s),
-        qPrintable(f.shell.statusHistory.join(u" | ")));
-    QVERIFY(f.shell.statusHistory.contains(u"File Incomplete"_s));
+    const QString history = f.shell.statusHistory.join(u" | ");
+    QCOMPARE(f.shell.statusHistory.contains(u"Timeout/Error Getting Message"_s), fetchError);
+    QVERIFY2(f.shell.statusHistory.contains(u"File Incomplete"_s), qPrintable(history));
     QCOMPARE(f.shell.statusHistory.last(), kRemoved);
     QCOMPARE(f.lstTree.text(0), QChar(3) + u"2"_s + rowText);
     QCOMPARE(entries(f.downloadFolder()), QStringList());
     QVERIFY(peer.commands().contains("ARTICLE 1"));
+    QVERIFY(!f.downloads.downloading());
 }
 
 QTEST_GUILESS_MAIN(tst_UsenetDownload)
