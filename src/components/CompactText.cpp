@@ -171,6 +171,16 @@ qsizetype CompactText::size() const
     return m_block ? qsizetype(header(m_block) >> 1) : 0;
 }
 
+QByteArrayView CompactText::narrowBytes() const
+{
+    return m_block && !wide() ? QByteArrayView(bytes(), size()) : QByteArrayView();
+}
+
+QStringView CompactText::wideUnits() const
+{
+    return m_block && wide() ? QStringView(units(), size()) : QStringView();
+}
+
 QString CompactText::toString() const
 {
     if (!m_block)

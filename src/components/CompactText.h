@@ -35,6 +35,11 @@ public:
     bool isEmpty() const { return m_block == nullptr; }
     qsizetype size() const;
     QString toString() const;
+    // The characters as stored: one byte each (narrow), else UTF-16 units. Empty views for
+    // an empty text.
+    bool isNarrow() const { return !m_block || !wide(); }
+    QByteArrayView narrowBytes() const;
+    QStringView wideUnits() const;
 
     // Comparisons against a needle prepared once for a whole list (see Needle).
     class Needle

@@ -32,22 +32,21 @@ void appendU32(QByteArray &out, quint32 value)
     out.append(bytes, sizeof bytes);
 }
 
-// False for a text too long for its 31-bit length.
-bool appendText(QByteArray &out, const QString &text)
+// False for a text too long for its 31-bit length. A list text is written as it is
+// stored: one byte a character when it is narrow.
+bool appendText(QByteArray &out, const CompactText &text)
 {
     const auto units = text.size();
     if (units > qsizetype(~kOneByteCharacters))
         return false;
-    const char16_t *data = reinterpret_cast<const char16_t *>(text.utf16());
-    const bool oneByte = std::all_of(data, data + units, [](char16_t c) { return c < 0x100; });
+    const bool oneByte = text.isNarrow();
     appendU32(out, quint32(units) | (oneByte ? kOneByteCharacters : 0));
-    const auto at = out.size();
     if (oneByte) {
-        out.resize(at + units);
-        std::transform(data, data + units, out.begin() + at, [](char16_t c) { return char(c); });
+        out.append(text.narrowBytes());
     } else {
+        const auto at = out.size();
         out.resize(at + units * 2);
-        qToLittleEndian<quint16>(data, units, out.data() + at);
+        qToLittleEndian<quint16>(text.wideUnits().utf16(), units, out.data() + at);
     }
     return true;
 }
@@ -392,7 +391,7 @@ bool ItemList::saveToFile(const QString &path) const
     buffer.append(version, sizeof version);
     appendU32(buffer, quint32(m_items.size()));
     for (const Item &item : m_items) {
-        if (!appendText(buffer, item.text.toString()) || !appendText(buffer, item.tag.toString()))
+        if (!appendText(buffer, item.text) || !appendText(buffer, item.tag))
             return false;
         appendU32(buffer, quint32(item.itemNumber));
         appendU32(buffer, quint32(item.picture));

@@ -38,8 +38,14 @@ void tst_CompactText::roundTrip()
     QCOMPARE(compact.size(), text.size());
     QCOMPARE(compact.isEmpty(), text.isEmpty());
     QVERIFY(compact.equals(CompactText::Needle(text)));
-    if (!text.contains(QChar(0xD800)) && std::all_of(text.cbegin(), text.cend(),
-            [](QChar c) { return c.unicode() < 0x100; }))
+    // The stored form, as a file writer reads it.
+    const bool narrow = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x100; });
+    QCOMPARE(compact.isNarrow(), narrow);
+    if (narrow)
+        QCOMPARE(QString::fromLatin1(compact.narrowBytes()), text);
+    else
+        QCOMPARE(compact.wideUnits().toString(), text);
+    if (narrow)
         QCOMPARE(CompactText::fromLatin1(text.toLatin1()).toString(), text);
 }
 
