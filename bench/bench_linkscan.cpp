@@ -26,6 +26,7 @@
 #include <QElapsedTimer>
 
 #include <malloc.h>
+#include <stdlib.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -33,6 +34,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <set>
 #include <string>
 #include <vector>
@@ -343,6 +345,15 @@ double heapInUseMiB()
     return double(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
 }
 
+// Processor time of this thread: on a machine shared with builds, wall time also counts
+// the time the scan waited for a core; this does not.
+double threadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + now.tv_nsec / 1e9;
+}
+
 // The page arriving in pieces of kPiece bytes, each scanned at once, as a slot does it.
 template<typename Found>
 void feed(const QByteArray &bytes, Found &&found)
@@ -356,7 +367,7 @@ void feed(const QByteArray &bytes, Found &&found)
 }
 
 // One search over the page: fresh lists and classifier, the page arriving in pieces.
-double classifyRun(const QByteArray &bytes, Counts &counts)
+double classifyRun(const QByteArray &bytes, Counts &counts, double &cpuSeconds)
 {
     ItemList lstTree;
     ItemList lstHTML;
@@ -377,11 +388,13 @@ double classifyRun(const QByteArray &bytes, Counts &counts)
     qint64 anchors = 0;
     QElapsedTimer clock;
     clock.start();
+    const double cpuStart = threadSeconds();
     feed(bytes, [&](QString link, QString text) {
         ++anchors;
         classifier.AddtoTree(std::move(link), std::move(text), kPageAddress, kEngineLabel);
     });
     const double seconds = clock.nsecsElapsed() / 1e9;
+    cpuSeconds = threadSeconds() - cpuStart;
     counts = {anchors, lstTree.count(), lstHTML.count(), lstTemp.count(), lstVisited.count(),
         heapInUseMiB() - heapBefore};
     return seconds;
@@ -389,16 +402,18 @@ double classifyRun(const QByteArray &bytes, Counts &counts)
 
 // The same feed with nothing classified: the scanner's share, link and text decoding
 // included.
-double scanRun(const QByteArray &bytes, qint64 &anchors, qint64 &characters)
+double scanRun(const QByteArray &bytes, qint64 &anchors, qint64 &characters, double &cpuSeconds)
 {
     anchors = 0;
     characters = 0;
     QElapsedTimer clock;
     clock.start();
+    const double cpuStart = threadSeconds();
     feed(bytes, [&](QString link, QString text) {
         ++anchors;
         characters += link.size() + text.size();
     });
+    cpuSeconds = threadSeconds() - cpuStart;
     return clock.nsecsElapsed() / 1e9;
 }
 
@@ -428,6 +443,8 @@ struct Subject
     double megabytes = 0;
     std::vector<double> full;
     std::vector<double> scan;
+    std::vector<double> fullCpu; // processor time of the same runs
+    std::vector<double> scanCpu;
     Counts counts;
     qint64 scanned = 0;
     bool consistent = true;
@@ -452,7 +469,9 @@ Subject makeSubject(qint64 anchorCount)
 void classifyOnce(Subject &subject)
 {
     Counts counts;
-    subject.full.push_back(classifyRun(subject.page.bytes, counts));
+    double cpu = 0;
+    subject.full.push_back(classifyRun(subject.page.bytes, counts, cpu));
+    subject.fullCpu.push_back(cpu);
     if (subject.full.size() > 1
         && (counts.results != subject.counts.results || counts.visited != subject.counts.visited
             || counts.queued != subject.counts.queued)) {
@@ -464,7 +483,9 @@ void classifyOnce(Subject &subject)
 void scanOnce(Subject &subject)
 {
     qint64 characters = 0;
-    subject.scan.push_back(scanRun(subject.page.bytes, subject.scanned, characters));
+    double cpu = 0;
+    subject.scan.push_back(scanRun(subject.page.bytes, subject.scanned, characters, cpu));
+    subject.scanCpu.push_back(cpu);
 }
 
 // Prints the figures of one page; false when its counts are not what the page holds.
@@ -486,6 +507,8 @@ bool report(const Subject &subject)
     line("scanner alone, best", scan.best);
     line("scanner alone, median", scan.median);
     line("classification (median difference)", std::max(1e-9, full.median - scan.median));
+    line("scan + classify, processor time, median", stats(subject.fullCpu).median);
+    line("scanner alone, processor time, median", stats(subject.scanCpu).median);
 
     std::printf("  heap held by the lists, indexes and scanner after the page: %.1f MiB\n",
         counts.heldMiB);
@@ -553,13 +576,16 @@ int main(int argc, char **argv)
         subjects.push_back(makeSubject(anchors * 2));
     std::printf("peak memory with the pages made (ru_maxrss): %.1f MiB\n", peakMiB());
     std::vector<double> roundRatios;
+    std::vector<double> roundCpuRatios;
     for (int run = 0; run < runs; ++run) {
         for (Subject &subject : subjects)
             classifyOnce(subject);
         for (Subject &subject : subjects)
             scanOnce(subject);
-        if (!single)
+        if (!single) {
             roundRatios.push_back(subjects[1].full.back() / subjects[0].full.back());
+            roundCpuRatios.push_back(subjects[1].fullCpu.back() / subjects[0].fullCpu.back());
+        }
     }
     bool plausible = true;
     for (const Subject &subject : subjects)
@@ -590,6 +616,16 @@ int main(int argc, char **argv)
             large.megabytes / largeFull.median, large.megabytes);
         std::printf("  goals: throughput %s, ratio %s\n", slowest >= 100 ? "met" : "MISSED",
             ratio <= 2.2 ? "met" : "MISSED");
+        // The same figures in processor time: what the scan costs once it has a core, the
+        // figure to compare when other work shares the machine (see the load average).
+        const double smallCpu = stats(small.fullCpu).median;
+        const double largeCpu = stats(large.fullCpu).median;
+        double load[3] = {};
+        getloadavg(load, 3);
+        std::printf("  processor time: ratio %.2f (median of the runs' ratios), %.1f MB/s (%.0f MB), "
+                    "%.1f MB/s (%.0f MB); load average %.2f\n",
+            stats(roundCpuRatios).median, small.megabytes / smallCpu, small.megabytes,
+            large.megabytes / largeCpu, large.megabytes, load[0]);
     }
     std::printf("\npeak memory (ru_maxrss), whole run, pages included: %.1f MiB\n", peakMiB());
     return plausible ? 0 : 1;

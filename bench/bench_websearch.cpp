@@ -14,10 +14,11 @@
 // request log (200 requests, 200 different pages) and its results; any difference ends
 // the program with a failure.
 //
-// Starts its own servers with scripts/test-servers (of HAULWAVE_SOURCE_DIR when set, else
-// of this source tree) in a temporary folder; the large files the script makes are kept in
-// a cache beside this program (or in HAULWAVE_TEST_CACHE), so they are made once.
+// Starts its own servers through BenchServers, as the other benchmarks do (scripts/test-
+// servers of HAULWAVE_SOURCE_DIR or of this tree, in a temporary folder, the script's large
+// files cached beside this program or in HAULWAVE_TEST_CACHE).
 
+#include "BenchServers.h"
 #include "RecordingShell.h"
 #include "TestServers.h"
 #include "app/Settings.h"
@@ -36,7 +37,6 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSaveFile>
-#include <QScopeGuard>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -444,27 +444,15 @@ void printFigures(const char *name, const Series &series, const Series &curl)
 
 int runParent(int rounds)
 {
-    QString sourceDir = qEnvironmentVariable("HAULWAVE_SOURCE_DIR");
-    if (sourceDir.isEmpty())
-        sourceDir = QFileInfo(QStringLiteral(__FILE__)).absoluteDir().absoluteFilePath(u".."_s);
-    // The script's big files are not needed here; kept beside the program, they are made once.
-    if (qEnvironmentVariableIsEmpty("HAULWAVE_TEST_CACHE"))
-        qputenv("HAULWAVE_TEST_CACHE",
-                (QCoreApplication::applicationDirPath() + u"/test-servers.cache"_s).toLocal8Bit());
-    QTemporaryDir temp;
-    const QString serversDir = temp.filePath(u"servers"_s);
+    const BenchServers benchServers({u"HTTP_PORT"_s, u"HTTP_ROOT"_s, u"SERVERS_DIR"_s});
+    if (!benchServers.isValid()) {
+        std::fprintf(stderr, "%s\n", qPrintable(benchServers.errorString()));
+        return 1;
+    }
+    const TestServers &servers = benchServers.servers();
+    // The children read the same list of servers.
+    const QString serversEnv = servers.value(u"SERVERS_DIR"_s) + u"/servers.env"_s;
     QString problem;
-    if (!TestServers::start(sourceDir, serversDir, &problem)) {
-        std::fprintf(stderr, "%s\n", qPrintable(problem));
-        return 1;
-    }
-    const auto stopServers = qScopeGuard([&] { TestServers::stop(sourceDir, serversDir); });
-    const QString serversEnv = serversDir + u"/servers.env"_s;
-    const TestServers servers = TestServers::fromFile(serversEnv, {u"HTTP_PORT"_s, u"HTTP_ROOT"_s});
-    if (!servers.isValid()) {
-        std::fprintf(stderr, "%s\n", qPrintable(servers.errorString()));
-        return 1;
-    }
     if (!writePages(servers.httpRoot(), &problem)) {
         std::fprintf(stderr, "%s\n", qPrintable(problem));
         return 1;

@@ -1,8 +1,10 @@
 #include "websearch/FileLinkIndex.h"
 
 #include "catalogue/MediaCatalogue.h"
+#include "websearch/ShortText.h"
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 namespace {
@@ -76,10 +78,60 @@ bool isExtension(QStringView upper)
     return lookUp(upper) == 3;
 }
 
-size_t nameHash(QStringView address, qsizetype end)
+// The same extensions as a trie over A-Z and 0-9, for the ASCII text nearly every address
+// is: one step a character instead of a search of the sorted list. An extension holding
+// any other character could never be reached through the characters an extension may
+// hold, so it is left out.
+constexpr int kTrieWidth = 36;
+
+int trieSlot(char16_t upper)
 {
-    const qsizetype slash = address.first(end).lastIndexOf(u'/');
-    return qHash(address.sliced(slash + 1, end - slash - 1));
+    if (upper >= u'A' && upper <= u'Z')
+        return upper - u'A';
+    if (upper >= u'0' && upper <= u'9')
+        return 26 + (upper - u'0');
+    return -1;
+}
+
+struct TrieNode
+{
+    std::array<qint16, kTrieWidth> next {}; // 0: no such continuation (0 is the root)
+    bool whole = false;
+};
+
+const std::vector<TrieNode> &trie()
+{
+    static const std::vector<TrieNode> nodes = [] {
+        std::vector<TrieNode> built(1);
+        for (const MediaType &type : MediaCatalogue::types()) {
+            for (const QString &extension : type.extensions) {
+                const QStringView name = QStringView(extension).sliced(1);
+                bool reachable = !name.isEmpty() && name.size() <= kLongestExtension;
+                for (const QChar c : name)
+                    reachable = reachable && trieSlot(c.unicode()) >= 0;
+                if (!reachable)
+                    continue;
+                size_t node = 0;
+                for (const QChar c : name) {
+                    const int slot = trieSlot(c.unicode());
+                    if (built[node].next[size_t(slot)] == 0) {
+                        built[node].next[size_t(slot)] = qint16(built.size());
+                        built.emplace_back();
+                    }
+                    node = size_t(built[node].next[size_t(slot)]);
+                }
+                built[node].whole = true;
+            }
+        }
+        return built;
+    }();
+    return nodes;
+}
+
+// The hash of the file name that ends at `end`, after the last "/" before it (at `slash`).
+size_t nameHash(QStringView address, qsizetype slash, qsizetype end)
+{
+    return HashPostings::hashOf(address.sliced(slash + 1, end - slash - 1));
 }
 
 } // namespace
@@ -87,7 +139,8 @@ size_t nameHash(QStringView address, qsizetype end)
 unsigned FileLinkIndex::mediaExtensionLengths(QStringView text, qsizetype dot)
 {
     unsigned lengths = 0;
-    char16_t upper[kLongestExtension];
+    const std::vector<TrieNode> &nodes = trie();
+    size_t node = 0;
     for (qsizetype n = 1; n <= kLongestExtension && dot + n < text.size(); ++n) {
         const char16_t c = text.at(dot + n).unicode();
         if (c >= 0x80) {
@@ -101,11 +154,11 @@ unsigned FileLinkIndex::mediaExtensionLengths(QStringView text, qsizetype dot)
         const bool letter = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
         if (!letter && (n == 1 || c < u'0' || c > u'9'))
             break; // every extension starts with a letter and holds no sign
-        upper[n - 1] = c >= u'a' && c <= u'z' ? char16_t(c - 32) : c;
-        const int found = lookUp(QStringView(upper, n));
-        if (found == 0)
-            break;
-        if (found == 3)
+        const char16_t upper = c >= u'a' && c <= u'z' ? char16_t(c - 32) : c;
+        node = size_t(nodes[node].next[size_t(trieSlot(upper))]);
+        if (node == 0)
+            break; // begins no extension
+        if (nodes[node].whole)
             lengths |= 1u << n;
     }
     return lengths;
@@ -117,37 +170,42 @@ void FileLinkIndex::clear()
     m_names.clear();
 }
 
-void FileLinkIndex::add(const QString &address)
+void FileLinkIndex::add(QStringView address)
 {
-    const int id = int(m_addresses.size());
-    m_addresses.push_back(address);
-    const QStringView text(address);
+    const int id = m_addresses.add(address);
+    const QStringView text = address;
     for (qsizetype dot = text.indexOf(u'.'); dot >= 0; dot = text.indexOf(u'.', dot + 1)) {
         const unsigned lengths = mediaExtensionLengths(text, dot);
+        if (lengths == 0)
+            continue;
+        // The extension starts after the dot, so the last "/" before its end is the last
+        // one before the dot.
+        const qsizetype slash = text.first(dot).lastIndexOf(u'/');
+        if (slash < 0)
+            continue;
         for (qsizetype n = 1; n <= kLongestExtension; ++n) {
-            const qsizetype end = dot + 1 + n;
-            if (!(lengths & (1u << n)) || text.first(end).lastIndexOf(u'/') < 0)
-                continue;
-            m_names.add(nameHash(text, end), id);
+            if (lengths & (1u << n))
+                m_names.add(nameHash(text, slash, dot + 1 + n), id);
         }
     }
 }
 
-bool FileLinkIndex::anyContains(const QString &link) const
+bool FileLinkIndex::anyContains(QStringView link) const
 {
-    const QStringView text(link);
+    const QStringView text = link;
     const qsizetype dot = text.lastIndexOf(u'.');
     const qsizetype length = dot >= 0 ? text.size() - dot - 1 : 0;
-    const bool fileLink = length >= 1 && length <= kLongestExtension
-        && text.first(dot).contains(u'/') && (mediaExtensionLengths(text, dot) & (1u << length));
+    const qsizetype slash = dot >= 0 ? text.first(dot).lastIndexOf(u'/') : -1;
+    const bool fileLink = length >= 1 && length <= kLongestExtension && slash >= 0
+        && (mediaExtensionLengths(text, dot) & (1u << length));
     if (!fileLink) {
-        for (const QString &address : m_addresses) {
-            if (address.contains(link))
+        for (int id = 0; id < int(m_addresses.count()); ++id) {
+            if (ShortText::contains(m_addresses.at(id), link))
                 return true;
         }
         return false;
     }
-    return m_names.any(nameHash(text, text.size()), [&](int id) {
-        return m_addresses[size_t(id)].contains(link);
+    return m_names.any(nameHash(text, slash, text.size()), [&](int id) {
+        return ShortText::contains(m_addresses.at(id), link);
     });
 }

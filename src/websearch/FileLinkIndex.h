@@ -1,10 +1,9 @@
 #pragma once
 
 #include "websearch/HashPostings.h"
+#include "websearch/TextArena.h"
 
-#include <QString>
-
-#include <vector>
+#include <QStringView>
 
 // Answers "does any stored address contain this file link?" exactly (case-sensitive) with
 // one hash lookup, for the duplicate test of results.
@@ -19,15 +18,15 @@ class FileLinkIndex
 {
 public:
     void clear();
-    void add(const QString &address);
-    qsizetype count() const { return qsizetype(m_addresses.size()); }
-    bool anyContains(const QString &link) const;
+    void add(QStringView address);
+    qsizetype count() const { return m_addresses.count(); }
+    bool anyContains(QStringView link) const;
 
     // Lengths n (1 to 5) for which text[dot + 1 .. dot + n], upper-cased, is a media
     // extension of the catalogue ("MP3", "MOVIE", ...); bit n set for each.
     static unsigned mediaExtensionLengths(QStringView text, qsizetype dot);
 
 private:
-    std::vector<QString> m_addresses;
+    TextArena m_addresses;
     HashPostings m_names;
 };

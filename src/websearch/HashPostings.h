@@ -1,33 +1,76 @@
 #pragma once
 
-#include <QHash>
+#include <QStringView>
 
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 // Ids filed under hash values, for the duplicate indexes of a search: one vector of
 // postings, each hash's ids chained from the newest, and a count per hash so a caller can
 // pick the rarest of several hashes before it looks.
+//
+// The hashes sit in one open-addressed table (linear probing, at most half full) rather
+// than a QHash: a search files a few hundred thousand of them, one or two per link, and
+// a node-based table spent more time allocating and chasing nodes than the rest of the
+// duplicate test together.
 class HashPostings
 {
 public:
+    // A quick hash of a short text (a window, a file name, an address) for filing; every
+    // match is checked against the text itself, so it needs to spread, not to resist
+    // attack, and it costs a few instructions per eight bytes where qHash costs far more.
+    static size_t hashOf(QStringView text)
+    {
+        const char *bytes = reinterpret_cast<const char *>(text.utf16());
+        size_t left = size_t(text.size()) * sizeof(char16_t);
+        uint64_t h = 0x9E3779B97F4A7C15ull ^ left;
+        const auto mix = [&h](uint64_t word) {
+            h = (h ^ word) * 0xFF51AFD7ED558CCDull;
+            h ^= h >> 32;
+        };
+        for (; left >= 8; left -= 8, bytes += 8) {
+            uint64_t word;
+            std::memcpy(&word, bytes, 8);
+            mix(word);
+        }
+        if (left > 0) {
+            uint64_t word = 0;
+            std::memcpy(&word, bytes, left);
+            mix(word);
+        }
+        h ^= h >> 33;
+        h *= 0xC4CEB9FE1A85EC53ull;
+        h ^= h >> 33;
+        return size_t(h);
+    }
+
     void clear()
     {
-        m_buckets.clear();
+        m_slots.clear();
+        m_used = 0;
         m_postings.clear();
     }
 
     void add(size_t hash, int id)
     {
-        Bucket &bucket = m_buckets[hash];
-        m_postings.push_back({id, bucket.head});
-        bucket.head = int(m_postings.size() - 1);
-        ++bucket.count;
+        if (2 * (m_used + 1) > m_slots.size())
+            grow();
+        Slot &slot = m_slots[probe(hash)];
+        if (slot.count == 0) {
+            slot.hash = hash;
+            ++m_used;
+        }
+        m_postings.push_back({id, slot.head});
+        slot.head = int(m_postings.size() - 1);
+        ++slot.count;
     }
 
     int count(size_t hash) const
     {
-        const auto it = m_buckets.constFind(hash);
-        return it == m_buckets.cend() ? 0 : it->count;
+        const Slot *slot = find(hash);
+        return slot ? slot->count : 0;
     }
 
     // True when `test(id)` holds for an id filed under `hash`; an id filed several times
@@ -35,11 +78,11 @@ public:
     template<typename Test>
     bool any(size_t hash, Test &&test) const
     {
-        const auto it = m_buckets.constFind(hash);
-        if (it == m_buckets.cend())
+        const Slot *slot = find(hash);
+        if (!slot)
             return false;
         int last = -1;
-        for (int p = it->head; p >= 0; p = m_postings[size_t(p)].next) {
+        for (int p = slot->head; p >= 0; p = m_postings[size_t(p)].next) {
             const int id = m_postings[size_t(p)].id;
             if (id != last && test(id))
                 return true;
@@ -49,10 +92,11 @@ public:
     }
 
 private:
-    struct Bucket
+    struct Slot
     {
+        size_t hash = 0;
         int head = -1; // newest posting of this hash
-        int count = 0;
+        int count = 0; // 0: the slot is free
     };
     struct Posting
     {
@@ -60,6 +104,37 @@ private:
         int next; // the posting filed before it under the same hash, -1 at the end
     };
 
-    QHash<size_t, Bucket> m_buckets;
+    // Where `hash` is, or the free slot where it would go. The table is never full.
+    size_t probe(size_t hash) const
+    {
+        const size_t mask = m_slots.size() - 1;
+        // The low bits choose the slot: fold the high ones in so that any hash spreads.
+        size_t at = (hash ^ (hash >> 29) ^ (hash >> 47)) & mask;
+        while (m_slots[at].count != 0 && m_slots[at].hash != hash)
+            at = (at + 1) & mask;
+        return at;
+    }
+
+    const Slot *find(size_t hash) const
+    {
+        if (m_slots.empty())
+            return nullptr;
+        const Slot &slot = m_slots[probe(hash)];
+        return slot.count != 0 ? &slot : nullptr;
+    }
+
+    void grow()
+    {
+        std::vector<Slot> old;
+        old.swap(m_slots);
+        m_slots.assign(old.empty() ? 64 : old.size() * 2, Slot());
+        for (const Slot &slot : old) {
+            if (slot.count != 0)
+                m_slots[probe(slot.hash)] = slot;
+        }
+    }
+
+    std::vector<Slot> m_slots; // size a power of two
+    size_t m_used = 0;
     std::vector<Posting> m_postings;
 };

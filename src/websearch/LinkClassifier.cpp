@@ -1,8 +1,10 @@
 #include "websearch/LinkClassifier.h"
 
 #include "catalogue/ResultList.h"
+#include "components/HexDigit.h"
 #include "components/ItemList.h"
 #include "websearch/PageQueue.h"
+#include "websearch/ShortText.h"
 
 #include <array>
 
@@ -16,40 +18,16 @@ const QString kNone = u"None"_s;
 // every link is, goes without the Unicode tables.
 void upperInto(QStringView text, QString &out)
 {
-    out.resize(text.size());
-    char16_t *to = reinterpret_cast<char16_t *>(out.data());
-    const char16_t *from = text.utf16();
-    char16_t any = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = from[i];
-        any |= c;
-        to[i] = char16_t(c - (char16_t(c - u'a') < 26 ? 32 : 0));
-    }
-    if (any >= 0x80)
+    if (out.size() != text.size())
+        out.resize(text.size());
+    if (!ShortText::upperAscii(text, reinterpret_cast<char16_t *>(out.data())))
         out = text.toString().toUpper(); // letters outside ASCII need the Unicode tables
 }
 
-// Case-sensitive search for a short needle in a short text (links and anchor texts):
-// a plain loop beats the general search, whose set-up costs more than these texts.
+// Case-sensitive search for a short needle in a short text (links and anchor texts).
 bool has(QStringView text, QStringView needle)
 {
-    const qsizetype size = needle.size();
-    if (size == 0)
-        return true;
-    const char16_t *hay = text.utf16();
-    const char16_t *word = needle.utf16();
-    const char16_t first = word[0];
-    const qsizetype last = text.size() - size;
-    for (qsizetype at = 0; at <= last; ++at) {
-        if (hay[at] != first)
-            continue;
-        qsizetype i = 1;
-        while (i < size && hay[at + i] == word[i])
-            ++i;
-        if (i == size)
-            return true;
-    }
-    return false;
+    return ShortText::contains(text, needle);
 }
 
 // Which of the characters that steer the rules a text holds, found in one pass; the rules
@@ -64,12 +42,13 @@ enum Mark : unsigned {
     Tilde = 32,
     Less = 64,
     At = 128,
+    Vee = 256, // "v" or "V": nothing else upper-cases to the "V" of "PREVIEW"
 };
 
 unsigned marksOf(QStringView text)
 {
     static constexpr auto kTable = [] {
-        std::array<unsigned char, 128> table {};
+        std::array<unsigned short, 128> table {};
         table['%'] = Percent;
         table['"'] = Quote;
         table['\n'] = LineFeed;
@@ -78,6 +57,8 @@ unsigned marksOf(QStringView text)
         table['~'] = Tilde;
         table['<'] = Less;
         table['@'] = At;
+        table['v'] = Vee;
+        table['V'] = Vee;
         return table;
     }();
     unsigned marks = 0;
@@ -86,31 +67,6 @@ unsigned marksOf(QStringView text)
         marks |= u < 128 ? kTable[u] : 0;
     }
     return marks;
-}
-
-// Whether the text, upper-cased, contains `upperNeedle` (upper case ASCII). Plain ASCII
-// text is compared in place; other text is upper-cased first.
-bool hasUpper(QStringView text, QStringView upperNeedle, QString &scratch)
-{
-    const qsizetype size = upperNeedle.size();
-    const char16_t *hay = text.utf16();
-    const char16_t *word = upperNeedle.utf16();
-    char16_t any = 0;
-    for (const QChar c : text)
-        any |= c.unicode();
-    if (any >= 0x80) {
-        scratch = text.toString().toUpper();
-        return has(scratch, upperNeedle);
-    }
-    const auto upper = [](char16_t c) { return char16_t(c - (char16_t(c - u'a') < 26 ? 32 : 0)); };
-    for (qsizetype at = 0; at + size <= text.size(); ++at) {
-        qsizetype i = 0;
-        while (i < size && upper(hay[at + i]) == word[i])
-            ++i;
-        if (i == size)
-            return true;
-    }
-    return false;
 }
 
 bool upperStartsWith(QStringView text, QLatin1StringView upperPrefix)
@@ -149,18 +105,6 @@ Schemes schemesIn(QStringView upper)
         found.http = found.http || endsWith(at, u"HTTP") || endsWith(at, u"HTTPS");
     }
     return found;
-}
-
-int hexValue(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u >= '0' && u <= '9')
-        return u - '0';
-    if (u >= 'a' && u <= 'f')
-        return u - 'a' + 10;
-    if (u >= 'A' && u <= 'F')
-        return u - 'A' + 10;
-    return -1;
 }
 
 // The characters ConvertHexCodes decodes, by code; 0 for codes it leaves alone.
@@ -288,19 +232,26 @@ void LinkClassifier::AddtoTree(QString link, QString text, const QString &slotAd
                                const QString &slotLabel)
 {
     syncIndexes();
-    if (link.contains(u'%'))
+    unsigned linkMarks = marksOf(link);
+    if (linkMarks & Percent) {
         link.replace(u"%64"_s, u"@"_s);
-    const unsigned linkMarks = marksOf(link);
+        linkMarks = marksOf(link);
+    }
     if (text == u"here")
     {
         upperInto(link, m_upperLink);
         return followUp(link, m_upperLink, text, true, MediaCatalogue::ExtensionKind::None,
                         slotAddress, slotLabel);
     }
-    if (hasUpper(text, u"PREVIEW", m_upperText)
-        && (hasUpper(text, u"PREVIEWPREVIEW", m_upperText)
-            || hasUpper(text, u"SONGPREVIEW", m_upperText)))
-        text = u"Preview"_s;
+    unsigned textMarks = marksOf(text);
+    if (textMarks & Vee) {
+        upperInto(text, m_upperText);
+        if (has(m_upperText, u"PREVIEW")
+            && (has(m_upperText, u"PREVIEWPREVIEW") || has(m_upperText, u"SONGPREVIEW"))) {
+            text = u"Preview"_s;
+            textMarks = marksOf(text);
+        }
+    }
 
     // Usenet postings found by the maker's index.
     if (m_options.nntpLinks && has(link, u"nntp://") && !m_texts.anyEquals(text)) {
@@ -315,12 +266,11 @@ void LinkClassifier::AddtoTree(QString link, QString text, const QString &slotAd
         return;
     if (linkMarks & LineFeed)
         link.remove(u'\n');
-    unsigned textMarks = marksOf(text);
     if (unwrapRedirect(link, text, linkMarks))
         textMarks = marksOf(text);
     QString &upperLink = m_upperLink;
     upperInto(link, upperLink);
-    if (has(link, u"ftp://:@:") || has(upperLink, u"BUYCD"))
+    if (((linkMarks & At) && has(link, u"ftp://:@:")) || has(upperLink, u"BUYCD"))
         return;
 
     // "file~~~site" links of the maker's server name the site that carries the file.
@@ -482,8 +432,8 @@ QString LinkClassifier::ConvertHexCodes(const QString &text)
     for (qsizetype i = firstPercent; i < size; ++i) {
         const QChar c = text.at(i);
         if (c == u'%' && i + 2 < size) {
-            const int high = hexValue(text.at(i + 1));
-            const int low = hexValue(text.at(i + 2));
+            const int high = hexDigitValue(text.at(i + 1).unicode());
+            const int low = hexDigitValue(text.at(i + 2).unicode());
             if (high >= 0 && low >= 0) {
                 if (const char16_t decoded = decodedCharacter(high * 16 + low)) {
                     out.append(QChar(decoded));

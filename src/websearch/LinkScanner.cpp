@@ -2,7 +2,13 @@
 
 #include "components/Utf8Text.h"
 
+#include <QtAlgorithms>
+
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -11,15 +17,81 @@ inline char lower(char c)
     return char(c | 0x20);
 }
 
-// First "HREF" in any letter case at or after `at`, or -1.
+bool isHref(const char *at)
+{
+    return lower(at[0]) == 'h' && lower(at[1]) == 'r' && lower(at[2]) == 'e' && lower(at[3]) == 'f';
+}
+
+// First "HREF" in any letter case at or after `at`, or -1. Pages are mostly text without
+// one, so 16 bytes a step are tested for an "h" (c | 0x20 is 'h' only for 'h' and 'H').
 qsizetype findHref(const char *data, qsizetype size, qsizetype at)
 {
+    if (at < 0)
+        at = 0;
+#if defined(__SSE2__)
+    const __m128i caseBit = _mm_set1_epi8(0x20);
+    const __m128i h = _mm_set1_epi8('h');
+    for (; at + 16 <= size; at += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + at));
+        uint mask = uint(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(bytes, caseBit), h)));
+        while (mask != 0) {
+            const qsizetype i = at + qCountTrailingZeroBits(mask);
+            if (i + 4 <= size && isHref(data + i))
+                return i;
+            mask &= mask - 1;
+        }
+    }
+#endif
     for (qsizetype i = at; i + 4 <= size; ++i) {
-        if (lower(data[i]) == 'h' && lower(data[i + 1]) == 'r' && lower(data[i + 2]) == 'e'
-            && lower(data[i + 3]) == 'f')
+        if (isHref(data + i))
             return i;
     }
     return -1;
+}
+
+bool isAscii(QByteArrayView bytes)
+{
+    const char *data = bytes.data();
+    const qsizetype size = bytes.size();
+    qsizetype i = 0;
+    unsigned char high = 0;
+#if defined(__SSE2__)
+    __m128i seen = _mm_setzero_si128();
+    for (; i + 16 <= size; i += 16)
+        seen = _mm_or_si128(seen, _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i)));
+    high = _mm_movemask_epi8(seen) != 0 ? 0x80 : 0;
+#endif
+    for (; i < size; ++i)
+        high |= static_cast<unsigned char>(data[i]);
+    return high < 0x80;
+}
+
+// Puts the bytes into `out` as text, UTF-8 when valid, else byte for byte. Link and anchor
+// texts are nearly always ASCII, which both readings turn into the same characters: those
+// are widened into the memory `out` already has, so a scan that hands out its texts and
+// gets them back allocates nothing per anchor.
+void decodeInto(QByteArrayView bytes, QString &out)
+{
+    if (!isAscii(bytes)) {
+        out = Utf8Text::decodeOrLatin1(bytes);
+        return;
+    }
+    const char *from = bytes.data();
+    const qsizetype size = bytes.size();
+    if (out.size() != size)
+        out.resize(size);
+    char16_t *to = reinterpret_cast<char16_t *>(out.data());
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= size; i += 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(to + i), _mm_unpacklo_epi8(chunk, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(to + i + 8), _mm_unpackhi_epi8(chunk, zero));
+    }
+#endif
+    for (; i < size; ++i)
+        to[i] = char16_t(static_cast<unsigned char>(from[i]));
 }
 
 // First "</A>" in any letter case at or after `at`, or -1.
@@ -124,7 +196,7 @@ bool LinkScanner::nextAnchor(Anchor &anchor)
     return true;
 }
 
-void LinkScanner::emitAnchor(const Anchor &anchor, QString &link, QString &text) const
+void LinkScanner::emitAnchor(const Anchor &anchor)
 {
     const char *data = m_buffer.constData();
     qsizetype first = anchor.linkStart;
@@ -138,13 +210,11 @@ void LinkScanner::emitAnchor(const Anchor &anchor, QString &link, QString &text)
         ++first;
     while (last > first && (data[last - 1] == '"' || data[last - 1] == '\''))
         --last;
-    link = Utf8Text::decodeOrLatin1(QByteArrayView(data + first, last - first));
+    decodeInto(QByteArrayView(data + first, last - first), m_link);
 
     const qsizetype textStart = anchor.linkEnd + 1;
     const qsizetype textSize = std::min(anchor.textEnd - textStart, kMaxText);
-    text = Utf8Text::decodeOrLatin1(QByteArrayView(data + textStart, textSize));
-    if (text.size() == 1)
-        text.clear();
+    decodeInto(QByteArrayView(data + textStart, textSize), m_text);
 }
 
 void LinkScanner::compact()

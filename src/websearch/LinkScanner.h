@@ -71,11 +71,16 @@ private:
     qsizetype find(Needle needle, qsizetype start);
     qsizetype search(Needle needle, qsizetype start) const;
     void compact();
-    void emitAnchor(const Anchor &anchor, QString &link, QString &text) const;
+    // Decodes the anchor's link and text into m_link and m_text.
+    void emitAnchor(const Anchor &anchor);
 
     QByteArray m_buffer;
     qsizetype m_pos = 0;
     Finder m_finders[4];
+    // The last anchor's link and text. They are handed out as shared copies: once the
+    // receiver has let go of them, the next anchor is decoded into the same memory.
+    QString m_link;
+    QString m_text;
 };
 
 template<typename Found, typename Stop>
@@ -93,11 +98,9 @@ LinkScanner::Outcome LinkScanner::scan(Found &&found, Stop &&stop)
         m_pos = anchor.equals + 1;
         if (anchor.linkEnd - anchor.linkStart > kMaxLink)
             continue;
-        QString link;
-        QString text;
-        emitAnchor(anchor, link, text);
-        if (!link.isEmpty())
-            found(std::move(link), std::move(text));
+        emitAnchor(anchor);
+        if (!m_link.isEmpty())
+            found(QString(m_link), m_text.size() == 1 ? QString() : QString(m_text));
     }
     compact();
     return outcome;

@@ -1,10 +1,12 @@
 #include "websearch/SubstringIndex.h"
 
+#include "websearch/ShortText.h"
+
 namespace {
 
-size_t windowHash(const QChar *start)
+size_t windowHash(const char16_t *start)
 {
-    return qHash(QStringView(start, SubstringIndex::kWindow));
+    return HashPostings::hashOf(QStringView(start, SubstringIndex::kWindow));
 }
 
 } // namespace
@@ -18,54 +20,59 @@ void SubstringIndex::clear()
     m_hashed = 0;
 }
 
-void SubstringIndex::add(const QString &text)
+void SubstringIndex::add(QStringView text)
 {
-    m_texts.push_back(text);
+    m_texts.add(text);
 }
 
 void SubstringIndex::hashTexts()
 {
-    while (m_hashed < int(m_texts.size()))
-        m_exact.insert(m_texts[size_t(m_hashed++)]);
+    for (; m_hashed < int(m_texts.count()); ++m_hashed)
+        m_exact.add(HashPostings::hashOf(m_texts.at(m_hashed)), m_hashed);
 }
 
-bool SubstringIndex::anyEquals(const QString &text)
+bool SubstringIndex::equalStored(QStringView text) const
+{
+    return m_exact.any(HashPostings::hashOf(text), [&](int id) { return m_texts.at(id) == text; });
+}
+
+bool SubstringIndex::anyEquals(QStringView text)
 {
     hashTexts();
-    return m_exact.contains(text);
+    return equalStored(text);
 }
 
 void SubstringIndex::indexWindows(int id)
 {
-    const QString &text = m_texts[size_t(id)];
+    const QStringView text = m_texts.at(id);
     for (qsizetype at = 0; at + kWindow <= text.size(); at += kStride)
-        m_windows.add(windowHash(text.constData() + at), id);
+        m_windows.add(windowHash(text.utf16() + at), id);
 }
 
-bool SubstringIndex::groupContains(const QString &needle, qsizetype first) const
+bool SubstringIndex::groupContains(QStringView needle, qsizetype first) const
 {
-    const auto holdsNeedle = [&](int id) { return m_texts[size_t(id)].contains(needle); };
+    const auto holdsNeedle = [&](int id) { return ShortText::contains(m_texts.at(id), needle); };
     for (qsizetype at = first; at < first + kStride; ++at) {
-        if (m_windows.any(windowHash(needle.constData() + at), holdsNeedle))
+        if (m_windows.any(windowHash(needle.utf16() + at), holdsNeedle))
             return true;
     }
     return false;
 }
 
-bool SubstringIndex::anyContains(const QString &needle)
+bool SubstringIndex::anyContains(QStringView needle)
 {
     hashTexts();
-    if (m_exact.contains(needle))
+    if (equalStored(needle))
         return true;
     const qsizetype size = needle.size();
     if (size < kWindow + kStride - 1) {
-        for (const QString &text : m_texts) {
-            if (text.contains(needle))
+        for (int id = 0; id < int(m_texts.count()); ++id) {
+            if (ShortText::contains(m_texts.at(id), needle))
                 return true;
         }
         return false;
     }
-    while (m_indexed < int(m_texts.size()))
+    while (m_indexed < int(m_texts.count()))
         indexWindows(m_indexed++);
 
     // The last group first: it is usually rare, and costs no counting when it is.
@@ -74,7 +81,7 @@ bool SubstringIndex::anyContains(const QString &needle)
     const auto groupCount = [&](qsizetype first) {
         int total = 0;
         for (qsizetype at = first; at < first + kStride; ++at)
-            total += m_windows.count(windowHash(needle.constData() + at));
+            total += m_windows.count(windowHash(needle.utf16() + at));
         return total;
     };
     qsizetype best = lastGroup;

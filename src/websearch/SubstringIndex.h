@@ -1,11 +1,9 @@
 #pragma once
 
 #include "websearch/HashPostings.h"
+#include "websearch/TextArena.h"
 
-#include <QSet>
-#include <QString>
-
-#include <vector>
+#include <QStringView>
 
 // Answers "does any stored text contain this one?" exactly (case-sensitive), in about
 // constant time per question, however many texts are stored.
@@ -20,7 +18,8 @@
 // needle's group with the fewest candidates is looked up, and each candidate is checked
 // with a real substring test. (Addresses of one site share their beginnings and often
 // their endings, so no fixed group would do.) Shorter needles fall back to a scan. A
-// needle equal to a stored text is answered from a hash set first.
+// needle equal to a stored text is answered from the texts filed under their whole
+// hash first.
 //
 // The equal-text set and the window index are built on the first question that needs
 // them, so a store that is never asked costs one copy of each text.
@@ -31,22 +30,23 @@ public:
     static constexpr qsizetype kStride = 2;
 
     void clear();
-    void add(const QString &text);
-    qsizetype count() const { return qsizetype(m_texts.size()); }
+    void add(QStringView text);
+    qsizetype count() const { return m_texts.count(); }
 
     // True when some stored text contains `needle` (an empty needle is contained in
     // every text, so it is found as soon as anything is stored).
-    bool anyContains(const QString &needle);
+    bool anyContains(QStringView needle);
     // True when some stored text equals `text`.
-    bool anyEquals(const QString &text);
+    bool anyEquals(QStringView text);
 
 private:
     void indexWindows(int id);
     void hashTexts();
-    bool groupContains(const QString &needle, qsizetype first) const;
+    bool groupContains(QStringView needle, qsizetype first) const;
+    bool equalStored(QStringView text) const;
 
-    std::vector<QString> m_texts;
-    QSet<QString> m_exact;
+    TextArena m_texts;
+    HashPostings m_exact; // every text under the hash of the whole text
     HashPostings m_windows;
     int m_indexed = 0; // texts whose windows are in the index
     int m_hashed = 0;  // texts in m_exact

@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
 
 using namespace Qt::StringLiterals;
 
@@ -10,7 +9,7 @@ BenchServers::BenchServers(const QStringList &required)
     : m_source(qEnvironmentVariable("HAULWAVE_SOURCE_DIR"))
 {
     if (m_source.isEmpty())
-        m_source = QFileInfo(QStringLiteral(__FILE__)).absoluteDir().absoluteFilePath(u"../.."_s);
+        m_source = QStringLiteral(HAULWAVE_SOURCE_TREE);
     if (qEnvironmentVariableIsEmpty("HAULWAVE_TEST_CACHE"))
         qputenv("HAULWAVE_TEST_CACHE",
             (QCoreApplication::applicationDirPath() + u"/test-servers.cache"_s).toLocal8Bit());

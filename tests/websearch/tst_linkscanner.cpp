@@ -45,6 +45,8 @@ private Q_SLOTS:
     void decoding();
     void badPages_data();
     void badPages();
+    void keptTextsStayAsTheyWere();
+    void hrefFoundAtEveryOffset();
 };
 
 void tst_LinkScanner::anchors_data()
@@ -224,6 +226,42 @@ void tst_LinkScanner::badPages()
     const ScanResult result = scanInPieces(page, 4096);
     QFETCH(QStringList, expected);
     QCOMPARE(result.anchors.mid(0, expected.size()), expected);
+}
+
+void tst_LinkScanner::keptTextsStayAsTheyWere()
+{
+    // The scanner decodes each anchor into the memory of the last one; a receiver that
+    // keeps what it was handed must still hold its own texts afterwards, whether the next
+    // anchor is shorter, longer, not ASCII, or has a one-character text.
+    const QByteArray page = "<a href=http://h/long/path/first.mp3>First anchor text</a>"
+                            "<a href=b>Bee</a>"
+                            "<a href=\"http://h/caf\xC3\xA9.mp3\">Caf\xC3\xA9</a>"
+                            "<a href=http://h/x.mp3>X</a>"
+                            "<a href=http://h/a/much/longer/path/than/before/last.mp3>Last</a>";
+    LinkScanner scanner;
+    scanner.append(page);
+    QList<QString> links;
+    QList<QString> texts;
+    scanner.scan([&](QString link, QString text) { links << link; texts << text; },
+                 [] { return false; });
+    QCOMPARE(links, (QList<QString> {"http://h/long/path/first.mp3", "b", u"http://h/café.mp3"_qs,
+                                    "http://h/x.mp3", "http://h/a/much/longer/path/than/before/last.mp3"}));
+    QCOMPARE(texts, (QList<QString> {"First anchor text", "Bee", u"Café"_qs, "", "Last"}));
+}
+
+void tst_LinkScanner::hrefFoundAtEveryOffset()
+{
+    // The search for "HREF" reads many bytes a step: an anchor must be found wherever it
+    // starts, after filler full of near misses, and right at the end of what arrived.
+    for (int offset = 0; offset < 48; ++offset) {
+        const QByteArray filler = QByteArray("h hr hre HRE Hre hREx h").left(offset % 24)
+            + QByteArray(offset / 24 * 17, '.');
+        const QByteArray page = filler + "<a hReF=http://h/song.mp3>Song</a>";
+        const ScanResult result = scanInPieces(page, page.size());
+        QCOMPARE(result.anchors, QStringList {"http://h/song.mp3|Song"});
+        const ScanResult split = scanInPieces(page, filler.size() + 7); // ends in "hReF"
+        QCOMPARE(split.anchors, QStringList {"http://h/song.mp3|Song"});
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_LinkScanner)
