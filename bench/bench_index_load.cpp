@@ -17,6 +17,7 @@
 // Names are drawn from a made-up vocabulary of 20,000 words whose frequencies follow Zipf's
 // law (as words in real file names do), so the commonest word is in about a fifth of all
 // names and most words are rare: that is what makes ranking a common word expensive.
+#include "BenchRandom.h"
 #include "TestServers.h"
 #include "index/IndexStore.h"
 
@@ -43,20 +44,7 @@ constexpr int kVocabulary = 20000;
 constexpr int kListing = 1000;
 constexpr int kSites = 2000;
 
-// splitmix64: small, fast and the same on every machine.
-struct Rng
-{
-    uint64_t state;
-    uint64_t next()
-    {
-        uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-    double unit() { return double(next() >> 11) / double(uint64_t(1) << 53); }
-    int below(int n) { return int(next() % uint64_t(n)); }
-};
+using Rng = BenchRng;
 
 // Pronounceable made-up words, distinct, 4 to 9 letters: never a substring trap by design,
 // but like real words they share trigrams, which the trigram index has to cope with.

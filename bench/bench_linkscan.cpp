@@ -16,6 +16,7 @@
 // classification must find on it (distinct results, visited and queued pages). A count
 // that differs from the model means the figures measured something else: the program then
 // says so and exits with 1.
+#include "BenchRandom.h"
 #include "catalogue/MediaCatalogue.h"
 #include "components/ItemList.h"
 #include "websearch/LinkClassifier.h"
@@ -49,19 +50,7 @@ const QString kPageAddress = u"http://engine.test/search?q=song"_s;
 const QString kEngineLabel = u"Test Engine"_s;
 const std::string kBase = "http://engine.test";
 
-// splitmix64: small, fast and the same on every machine.
-struct Rng
-{
-    uint64_t state;
-    uint64_t next()
-    {
-        uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-    uint32_t below(uint32_t n) { return uint32_t(next() % n); }
-};
+using Rng = BenchRng;
 
 std::string format(const char *fmt, ...)
 {

@@ -9,6 +9,7 @@
 //
 // --index reuses (or makes once) an index file, since loading 10,000,000 rows takes a while.
 // Needs wrk and nginx (scripts/install-deps --bench).
+#include "BenchRandom.h"
 #include "index/IndexStore.h"
 
 #include <QCoreApplication>
@@ -37,19 +38,7 @@ constexpr int kVocabulary = 20000;
 constexpr int kSites = 2000;
 constexpr int kBatch = 1000;
 
-struct Rng
-{
-    uint64_t state;
-    uint64_t next()
-    {
-        uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-    double unit() { return double(next() >> 11) / double(uint64_t(1) << 53); }
-    int below(int n) { return int(next() % uint64_t(n)); }
-};
+using Rng = BenchRng;
 
 // Made-up pronounceable words; drawn with Zipf-like frequencies (log-uniform rank), so a
 // few words are in a large share of names, as in real file names.
