@@ -83,6 +83,11 @@ struct LiveSettings
     QString proxyHost;
     int proxyPort = 0;
     QString destDir;
+    // destDir with one "/" at its end (empty stays empty), ready for a file name.
+    QString downloadFolder() const
+    {
+        return destDir.isEmpty() || destDir.endsWith(u'/') ? destDir : destDir + u'/';
+    }
     double top = 1000;
     double left = 1000;
     double width = 0;

@@ -215,6 +215,21 @@ bool CompactText::equals(const Needle &needle) const
         && std::memcmp(units(), needle.wide().utf16(), size_t(n) * 2) == 0;
 }
 
+bool CompactText::equals(QStringView text) const
+{
+    const qsizetype n = size();
+    if (n != text.size())
+        return false;
+    if (n == 0)
+        return true;
+    if (wide())
+        return std::memcmp(units(), text.utf16(), size_t(n) * 2) == 0;
+    const char *narrow = bytes();
+    const char16_t *chars = text.utf16();
+    return std::equal(chars, chars + n, narrow,
+        [](char16_t c, char b) { return c == char16_t(uchar(b)); });
+}
+
 bool CompactText::contains(const Needle &needle) const
 {
     if (needle.wide().isEmpty())

@@ -58,6 +58,8 @@ public:
         bool m_narrowable = true;
     };
     bool equals(const Needle &needle) const;
+    // The same for one comparison, without preparing a needle (no allocation).
+    bool equals(QStringView text) const;
     // An empty needle is contained in every text.
     bool contains(const Needle &needle) const;
 

@@ -164,7 +164,7 @@ QString ItemList::text(int index) const
 
 void ItemList::setText(int index, const QString &text)
 {
-    if (!valid(index) || m_items[size_t(index)].text.equals(CompactText::Needle(text)))
+    if (!valid(index) || m_items[size_t(index)].text.equals(text))
         return;
     m_items[size_t(index)].text = CompactText(text);
     if (announce())
@@ -178,7 +178,7 @@ QString ItemList::tag(int index) const
 
 void ItemList::setTag(int index, const QString &tag)
 {
-    if (!valid(index) || m_items[size_t(index)].tag.equals(CompactText::Needle(tag)))
+    if (!valid(index) || m_items[size_t(index)].tag.equals(tag))
         return;
     m_items[size_t(index)].tag = CompactText(tag);
     if (announce())

@@ -79,14 +79,6 @@ DownloadController::DownloadController(Shell &shell, LiveSettings &live, ItemLis
 
 DownloadController::~DownloadController() = default;
 
-QString DownloadController::downloadFolder() const
-{
-    QString folder = m_live.destDir;
-    if (!folder.endsWith(u'/'))
-        folder += u'/';
-    return folder;
-}
-
 // ---- the run -----------------------------------------------------------------------
 
 void DownloadController::downloadResult(const QString &tag, int row)
@@ -187,7 +179,7 @@ void DownloadController::downloadSaveAs()
         return;
     const QString extension = saveAsExtension(m_lstTree.text(row));
     const QString path = m_shell.prompts().saveFileName(
-        QStringLiteral("Save As"), downloadFolder(), saveAsFilter(extension));
+        QStringLiteral("Save As"), m_live.downloadFolder(), saveAsFilter(extension));
     if (path.isEmpty())
         return;
     m_saveAsTarget = path;
@@ -255,7 +247,7 @@ int DownloadController::GetFileFTP(const QString &link)
 
     m_shell.setBusyPointer(true);
     m_shell.setStatusDetail({});
-    const QString localPath = downloadFolder() + m_fileName;
+    const QString localPath = m_live.downloadFolder() + m_fileName;
 
     if (link.isEmpty() || m_host.size() < 8) {
         m_shell.errorFlag = -1;
@@ -376,7 +368,7 @@ void DownloadController::onFtpConnectionState()
 void DownloadController::onFtpTransferTypeSet()
 {
     setStatus(QStringLiteral("Retrieving File : ") + m_fileName);
-    m_ftp.getFile(m_remotePath, downloadFolder() + m_fileName);
+    m_ftp.getFile(m_remotePath, m_live.downloadFolder() + m_fileName);
 }
 
 void DownloadController::onFtpData(const FtpTransfer &transfer)
@@ -435,7 +427,7 @@ int DownloadController::GetFileHTTP(const QString &link)
     m_fileName = safeLocalName(httpFileName(m_saveAsTarget.isEmpty() ? link : m_saveAsTarget));
     setStatus(QStringLiteral("Retrieving File : ") + m_fileName);
 
-    const QString folder = downloadFolder();
+    const QString folder = m_live.downloadFolder();
     // A Save-As target is used as chosen only inside the download folder; anywhere else
     // the file goes into the download folder under the chosen name.
     const QString cleanTarget = QDir::cleanPath(m_saveAsTarget);

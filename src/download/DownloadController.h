@@ -62,9 +62,8 @@ public:
     int GetFileHTTP(const QString &link);
 
     // The local name of the latest retrieval (a numbered copy for HTTP when the name was
-    // taken), and the folder files land in.
+    // taken); files land in LiveSettings::downloadFolder().
     QString currentFileName() const { return m_fileName; }
-    QString downloadFolder() const;
 
     // Progress and its status text are redrawn at most this often during a transfer.
     static constexpr int kProgressIntervalMs = 50;

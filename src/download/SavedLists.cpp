@@ -44,14 +44,6 @@ bool SavedLists::isPlainName(const QString &name)
     return !name.isEmpty() && !name.contains(u'/') && name != u"." && name != u"..";
 }
 
-QString SavedLists::downloadFolder() const
-{
-    QString folder = m_live.destDir;
-    if (!folder.isEmpty() && !folder.endsWith(u'/'))
-        folder += u'/';
-    return folder;
-}
-
 void SavedLists::openFile()
 {
     if (m_files.count() == 0 || m_files.selectedCount() != 1)
@@ -59,7 +51,7 @@ void SavedLists::openFile()
     const QString name = m_files.text(m_files.currentIndex());
     if (!isPlainName(name))
         return;
-    const QString path = downloadFolder() + name;
+    const QString path = m_live.downloadFolder() + name;
 
     // Animations play inside a web page, so they go to the browser as a file address
     // rather than to whatever the desktop registers for their own type.
@@ -78,7 +70,7 @@ bool SavedLists::removeDownloadedFile(const QString &name) const
 {
     if (!isPlainName(name))
         return false;
-    const QString path = downloadFolder() + name;
+    const QString path = m_live.downloadFolder() + name;
     const QFileInfo file(path);
     // A dangling link is still an entry in the folder: it goes like a file.
     if (!file.exists() && !file.isSymLink())
@@ -155,7 +147,7 @@ void SavedLists::saveVerifiedSites()
         return;
     }
     const QString path = m_shell.prompts().saveFileName(
-        QString(), downloadFolder(), LinkParts::saveAsFilter(u".txt"_s));
+        QString(), m_live.downloadFolder(), LinkParts::saveAsFilter(u".txt"_s));
     if (path.isEmpty())
         return;
 

@@ -56,7 +56,6 @@ public:
     static bool isPlainName(const QString &name);
 
 private:
-    QString downloadFolder() const;
     // Deletes the downloaded file `name`; true when it is gone (or was already).
     bool removeDownloadedFile(const QString &name) const;
 

@@ -1,6 +1,7 @@
 #include "index/PostgresIndexStore.h"
 
 #include "index/PostgresIndexReader.h"
+#include "index/IndexSql.h"
 #include "index/QualityOrder.h"
 #include "index/SiteKindText.h"
 
@@ -51,21 +52,16 @@ CREATE TABLE signups(
 QString upsertFileSql()
 {
     // As in SQLite; PostgreSQL's shifts need bigint operands ("1 << 60" in integer overflows).
-    const QString check = QStringLiteral(
-        "(CASE WHEN excluded.last_check <> 0 THEN excluded.last_check ELSE files.last_check END)");
     return QStringLiteral(
                "INSERT INTO files(id, address, site_id, folder, name, extension, type_code, size, "
                "size_rounded, first_seen, last_seen, vanished, last_check, rank_key) "
                "SELECT n.id, $1, $2, $3, $4, $5, $6, $7, $8, $9, $9, 0, $10, "
                "(CAST($11 AS bigint) << %3) | (CAST($12 AS bigint) << %4) | n.id "
                "FROM (SELECT nextval('file_ids') AS id) n "
-               "ON CONFLICT (address) DO UPDATE SET site_id = excluded.site_id, "
-               "folder = excluded.folder, name = excluded.name, extension = excluded.extension, "
-               "type_code = excluded.type_code, size = excluded.size, "
-               "size_rounded = excluded.size_rounded, last_seen = excluded.last_seen, "
-               "vanished = 0, last_check = %1, "
+               "ON CONFLICT (address) DO UPDATE SET %1, "
                "rank_key = (CAST(%2 AS bigint) << %3) | (CAST($12 AS bigint) << %4) | files.id")
-        .arg(check, QualityOrder::tierSql(check, QStringLiteral("0")))
+        .arg(IndexSql::refreshedColumns(),
+             QualityOrder::tierSql(IndexSql::keptCheck(), QStringLiteral("0")))
         .arg(QualityOrder::kTierShift)
         .arg(QualityOrder::kDayShift);
 }

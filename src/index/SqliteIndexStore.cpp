@@ -1,5 +1,6 @@
 #include "index/SqliteIndexStore.h"
 
+#include "index/IndexSql.h"
 #include "index/QualityOrder.h"
 #include "index/SiteKindText.h"
 #include "index/SqliteIndexReader.h"
@@ -62,19 +63,14 @@ QString upsertFileSql()
 {
     // A re-crawl refreshes everything the listing shows and brings a vanished file back; a
     // check outcome the crawler does not know (Unknown) keeps the one stored.
-    const QString check = QStringLiteral(
-        "(CASE WHEN excluded.last_check <> 0 THEN excluded.last_check ELSE files.last_check END)");
     return QStringLiteral(
                "INSERT INTO files(id, address, site_id, folder, name, extension, type_code, size, "
                "size_rounded, first_seen, last_seen, vanished, last_check, rank_key) "
                "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?10, 0, ?11, ?12) "
-               "ON CONFLICT(address) DO UPDATE SET site_id = excluded.site_id, "
-               "folder = excluded.folder, name = excluded.name, extension = excluded.extension, "
-               "type_code = excluded.type_code, size = excluded.size, "
-               "size_rounded = excluded.size_rounded, last_seen = excluded.last_seen, "
-               "vanished = 0, last_check = %1, "
+               "ON CONFLICT(address) DO UPDATE SET %1, "
                "rank_key = (%2 << %3) | (?13 << %4) | files.id")
-        .arg(check, QualityOrder::tierSql(check, QStringLiteral("0")))
+        .arg(IndexSql::refreshedColumns(),
+             QualityOrder::tierSql(IndexSql::keptCheck(), QStringLiteral("0")))
         .arg(QualityOrder::kTierShift)
         .arg(QualityOrder::kDayShift);
 }

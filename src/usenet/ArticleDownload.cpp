@@ -31,17 +31,9 @@ ArticleDownload::~ArticleDownload()
     m_parts.usenet.setArticleHandler({});
 }
 
-QString ArticleDownload::downloadFolder() const
-{
-    QString folder = m_parts.live.destDir;
-    if (!folder.endsWith(u'/'))
-        folder += u'/';
-    return folder;
-}
-
 QString ArticleDownload::tempFilePath() const
 {
-    return downloadFolder() + m_tempName;
+    return m_parts.live.downloadFolder() + m_tempName;
 }
 
 void ArticleDownload::setStatus(const QString &text)
@@ -197,7 +189,7 @@ void ArticleDownload::NNTP_Download(int messageRow)
 
         if (!shell.cancelFlag) {
             if (!m_fileName.isEmpty() && partCount != -1) {
-                if (QFileInfo::exists(downloadFolder() + m_fileName)) {
+                if (QFileInfo::exists(m_parts.live.downloadFolder() + m_fileName)) {
                     // The file already there stays untouched.
                     setStatus(u"Duplicate File"_s);
                     addFile(m_fileName);
@@ -205,7 +197,7 @@ void ArticleDownload::NNTP_Download(int messageRow)
                     setStatus(u"Decoding File"_s);
                     if (decodePosting(base64Encoded, yEnc)) {
                         setStatus(u"File Decoded"_s);
-                        if (QFileInfo::exists(downloadFolder() + m_fileName) && shell.errorFlag == 0)
+                        if (QFileInfo::exists(m_parts.live.downloadFolder() + m_fileName) && shell.errorFlag == 0)
                             addFile(m_fileName);
                     } else {
                         shell.errorFlag = -1;
@@ -235,7 +227,7 @@ bool ArticleDownload::decodePosting(bool base64Encoded, bool yEnc)
     decoder.setKind(base64Encoded ? AttachmentDecoder::Base64
             : yEnc                ? AttachmentDecoder::Yenc
                                   : AttachmentDecoder::Uuencode);
-    decoder.setOutputFile(downloadFolder() + m_fileName);
+    decoder.setOutputFile(m_parts.live.downloadFolder() + m_fileName);
     return decoder.decode();
 }
 

@@ -80,7 +80,6 @@ private:
     void drawTempFileName();
     bool decodePosting(bool base64Encoded, bool yEnc);
     void addFile(const QString &name);
-    QString downloadFolder() const;
     void setStatus(const QString &text);
 
     Parts m_parts;

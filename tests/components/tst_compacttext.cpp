@@ -83,6 +83,7 @@ void tst_CompactText::compare()
     const CompactText compact(hay);
     const CompactText::Needle prepared(needle);
     QCOMPARE(compact.equals(prepared), hay == needle);
+    QCOMPARE(compact.equals(QStringView(needle)), hay == needle);
     QCOMPARE(compact.contains(prepared), needle.isEmpty() || hay.contains(needle));
 }
 
