@@ -1,16 +1,25 @@
 // The link scan of a web search on one very large result page: a LinkScanner fed in 4 KB
-// pieces as they would arrive, every complete anchor classified by LinkClassifier over
-// fresh lists. Prints throughput, time per anchor, the counts the classification reached
-// and peak memory, for a page of 200,000 anchors (20 MB) and for one twice that size; the
+// pieces as they would arrive, every complete anchor classified by LinkClassifier. Prints
+// throughput, time per anchor, page faults, the counts the classification reached and the
+// memory it holds, for a page of 200,000 anchors (20 MB) and for one twice that size; the
 // scanner alone is timed too, so it shows where the time goes. Run by hand.
 //
-//   bench_linkscan [--anchors N] [--runs N] [--single]
+//   bench_linkscan [--anchors N] [--runs N] [--searches N] [--single]
 //
-// --anchors sets the smaller page (default 200000, about 100 bytes each), --runs the
-// repetitions per figure (default 5), --single measures the smaller page only (for a
-// profiler: `valgrind --tool=callgrind bench_linkscan --anchors 20000 --runs 1 --single`).
-// The two sizes take turns run by run, and the size ratio is also given as the median of
-// each round's ratio: on a shared machine whose speed drifts, that is the steadier figure.
+// --anchors sets the smaller page (default 200000, about 100 bytes each), --runs the rounds
+// (default 5), --searches the searches per size and round (default 4), --single measures
+// the smaller page only (for a profiler:
+// `valgrind --tool=callgrind bench_linkscan --anchors 20000 --runs 1 --searches 1 --single`).
+//
+// Each size runs in a process of its own per round (forked once both pages are made), so
+// neither size inherits the other's heap: fresh memory costs a page fault per 4 KiB, tens of
+// microseconds each on a virtual machine, and a size that found the other's freed memory
+// in the heap would be measured without them. In that process the lists and the classifier
+// live across searches as the window's and the search controller's do; the first search
+// is the process's first (every page it uses is fresh) and is reported on its own, the
+// later ones are a search after a search of the same size. The two sizes take turns round
+// by round, and the size ratio is the median of the rounds' ratios: on a shared machine
+// whose speed drifts, that is the steadier figure.
 //
 // The page is generated, deterministically, together with a model of what the
 // classification must find on it (distinct results, visited and queued pages). A count
@@ -29,6 +38,8 @@
 #include <malloc.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -324,7 +335,24 @@ struct Counts
     int sites = 0;      // lstHTML
     int queued = 0;     // lstTemp
     int visited = 0;    // lstVisited
-    double heldMiB = 0; // heap the lists and the classifier hold after the page
+};
+
+// One search over the page, as measured.
+struct SearchRun
+{
+    double seconds = 0;
+    double cpuSeconds = 0;
+    long faults = 0;     // minor page faults: fresh pages the search touched
+    double heldMiB = 0;  // heap in use after it, over what the process held before its first
+    Counts counts;
+};
+
+// The scanner alone over the page.
+struct ScanRun
+{
+    double seconds = 0;
+    double cpuSeconds = 0;
+    qint64 anchors = 0;
 };
 
 // Heap bytes in use (allocated and not freed), mapped blocks included.
@@ -343,6 +371,13 @@ double threadSeconds()
     return double(now.tv_sec) + now.tv_nsec / 1e9;
 }
 
+long minorFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_minflt;
+}
+
 // The page arriving in pieces of kPiece bytes, each scanned at once, as a slot does it.
 template<typename Found>
 void feed(const QByteArray &bytes, Found &&found)
@@ -355,55 +390,148 @@ void feed(const QByteArray &bytes, Found &&found)
     }
 }
 
-// One search over the page: fresh lists and classifier, the page arriving in pieces.
-double classifyRun(const QByteArray &bytes, Counts &counts, double &cpuSeconds)
+// What a search controller keeps from one search to the next: the lists (the window's)
+// and the classifier.
+struct SearchState
 {
     ItemList lstTree;
     ItemList lstHTML;
     ItemList lstVisited;
     ItemList lstTemp;
-    PageQueue queue(lstTemp);
-    LinkClassifier classifier(lstTree, lstHTML, lstVisited, queue);
+    PageQueue queue {lstTemp};
+    LinkClassifier classifier {lstTree, lstHTML, lstVisited, queue};
+};
+
+// One search over the page: the lists emptied and the classifier begun as StartSearch
+// does it, then the page arriving in pieces.
+SearchRun searchRun(SearchState &state, const QByteArray &bytes, double heapAtStart)
+{
+    state.queue.clear();
+    state.lstTree.clearKeepingMemory();
+    state.lstVisited.clearKeepingMemory();
+    state.lstHTML.clearKeepingMemory();
     SearchOptions options;
     options.keywords = u"song"_s;
     options.httpLinks = true;
     options.ftpLinks = true;
     options.nntpLinks = true;
     options.types = MediaCatalogue::chooseFileType(MediaCatalogue::kAudioTypes);
-    classifier.begin(options);
-    lstTree.setRedraw(true); // a file search shows its results as they come
+    state.classifier.begin(options);
+    state.lstTree.setRedraw(true); // a file search shows its results as they come
 
-    const double heapBefore = heapInUseMiB();
+    SearchRun run;
     qint64 anchors = 0;
+    const long faultsBefore = minorFaults();
     QElapsedTimer clock;
     clock.start();
     const double cpuStart = threadSeconds();
     feed(bytes, [&](QString link, QString text) {
         ++anchors;
-        classifier.AddtoTree(std::move(link), std::move(text), kPageAddress, kEngineLabel);
+        state.classifier.AddtoTree(std::move(link), std::move(text), kPageAddress, kEngineLabel);
     });
-    const double seconds = clock.nsecsElapsed() / 1e9;
-    cpuSeconds = threadSeconds() - cpuStart;
-    counts = {anchors, lstTree.count(), lstHTML.count(), lstTemp.count(), lstVisited.count(),
-        heapInUseMiB() - heapBefore};
-    return seconds;
+    run.seconds = clock.nsecsElapsed() / 1e9;
+    run.cpuSeconds = threadSeconds() - cpuStart;
+    run.faults = minorFaults() - faultsBefore;
+    run.heldMiB = heapInUseMiB() - heapAtStart;
+    run.counts = {anchors, state.lstTree.count(), state.lstHTML.count(), state.lstTemp.count(),
+        state.lstVisited.count()};
+    return run;
 }
 
 // The same feed with nothing classified: the scanner's share, link and text decoding
 // included.
-double scanRun(const QByteArray &bytes, qint64 &anchors, qint64 &characters, double &cpuSeconds)
+ScanRun scanRun(const QByteArray &bytes)
 {
-    anchors = 0;
-    characters = 0;
+    ScanRun run;
+    qint64 characters = 0;
     QElapsedTimer clock;
     clock.start();
     const double cpuStart = threadSeconds();
     feed(bytes, [&](QString link, QString text) {
-        ++anchors;
+        ++run.anchors;
         characters += link.size() + text.size();
     });
-    cpuSeconds = threadSeconds() - cpuStart;
-    return clock.nsecsElapsed() / 1e9;
+    run.cpuSeconds = threadSeconds() - cpuStart;
+    run.seconds = clock.nsecsElapsed() / 1e9;
+    return run;
+}
+
+// What one size's process sends back: its searches (the first one cold), scanner runs and
+// its peak memory.
+struct RoundResult
+{
+    std::vector<SearchRun> searches;
+    std::vector<ScanRun> scans;
+    double peakMiB = 0;
+};
+
+bool readAll(int fd, void *data, size_t size)
+{
+    auto *at = static_cast<char *>(data);
+    while (size > 0) {
+        const ssize_t n = ::read(fd, at, size);
+        if (n <= 0)
+            return false;
+        at += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+
+bool writeAll(int fd, const void *data, size_t size)
+{
+    const auto *at = static_cast<const char *>(data);
+    while (size > 0) {
+        const ssize_t n = ::write(fd, at, size);
+        if (n <= 0)
+            return false;
+        at += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+
+// Runs `searches` searches and as many scanner runs over the page in a child process that
+// starts with the parent's heap as it is now (the pages made, nothing classified yet).
+// The records are plain values, sent back through a pipe.
+bool runRound(const QByteArray &bytes, int searches, RoundResult &result)
+{
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return false;
+    const pid_t child = ::fork();
+    if (child < 0)
+        return false;
+    if (child == 0) {
+        ::close(fds[0]);
+        const double heapAtStart = heapInUseMiB();
+        std::vector<SearchRun> runs;
+        std::vector<ScanRun> scans;
+        {
+            SearchState state;
+            for (int i = 0; i < searches; ++i)
+                runs.push_back(searchRun(state, bytes, heapAtStart));
+            for (int i = 0; i < searches; ++i)
+                scans.push_back(scanRun(bytes));
+        }
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        const double peak = usage.ru_maxrss / 1024.0; // kB on Linux
+        const bool ok = writeAll(fds[1], runs.data(), runs.size() * sizeof(SearchRun))
+            && writeAll(fds[1], scans.data(), scans.size() * sizeof(ScanRun))
+            && writeAll(fds[1], &peak, sizeof peak);
+        ::_exit(ok ? 0 : 1); // no destructors or atexit work of the parent's objects
+    }
+    ::close(fds[1]);
+    result.searches.resize(size_t(searches));
+    result.scans.resize(size_t(searches));
+    const bool read = readAll(fds[0], result.searches.data(), size_t(searches) * sizeof(SearchRun))
+        && readAll(fds[0], result.scans.data(), size_t(searches) * sizeof(ScanRun))
+        && readAll(fds[0], &result.peakMiB, sizeof result.peakMiB);
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return read && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 struct Stats
@@ -412,10 +540,15 @@ struct Stats
     double median = 0;
 };
 
-Stats stats(std::vector<double> times)
+Stats stats(std::vector<double> values)
 {
-    std::sort(times.begin(), times.end());
-    return {times.front(), times[times.size() / 2]};
+    std::sort(values.begin(), values.end());
+    return {values.front(), values[values.size() / 2]};
+}
+
+double median(const std::vector<double> &values)
+{
+    return stats(values).median;
 }
 
 double peakMiB()
@@ -425,18 +558,25 @@ double peakMiB()
     return usage.ru_maxrss / 1024.0; // kB on Linux
 }
 
-// One page and what its runs measured.
+// One page and what its rounds measured.
 struct Subject
 {
     Page page;
     double megabytes = 0;
-    std::vector<double> full;
+    std::vector<double> cold;    // each round's first search (wall time)
+    std::vector<double> coldCpu;
+    std::vector<double> warm;    // each round's later searches: their median (wall time)
+    std::vector<double> warmCpu;
+    std::vector<double> coldFaults;
+    std::vector<double> warmFaults;
     std::vector<double> scan;
-    std::vector<double> fullCpu; // processor time of the same runs
     std::vector<double> scanCpu;
     Counts counts;
     qint64 scanned = 0;
+    double heldMiB = 0;
+    double peakMiB = 0;
     bool consistent = true;
+    bool haveCounts = false;
 };
 
 Subject makeSubject(qint64 anchorCount)
@@ -455,26 +595,50 @@ Subject makeSubject(qint64 anchorCount)
     return subject;
 }
 
-void classifyOnce(Subject &subject)
+bool sameCounts(const Counts &a, const Counts &b)
 {
-    Counts counts;
-    double cpu = 0;
-    subject.full.push_back(classifyRun(subject.page.bytes, counts, cpu));
-    subject.fullCpu.push_back(cpu);
-    if (subject.full.size() > 1
-        && (counts.results != subject.counts.results || counts.visited != subject.counts.visited
-            || counts.queued != subject.counts.queued)) {
-        subject.consistent = false;
-    }
-    subject.counts = counts;
+    return a.anchors == b.anchors && a.results == b.results && a.sites == b.sites
+        && a.queued == b.queued && a.visited == b.visited;
 }
 
-void scanOnce(Subject &subject)
+// One round of one size; false when the child process failed.
+bool measure(Subject &subject, int searches)
 {
-    qint64 characters = 0;
-    double cpu = 0;
-    subject.scan.push_back(scanRun(subject.page.bytes, subject.scanned, characters, cpu));
-    subject.scanCpu.push_back(cpu);
+    RoundResult round;
+    if (!runRound(subject.page.bytes, searches, round))
+        return false;
+    std::vector<double> warm;
+    std::vector<double> warmCpu;
+    std::vector<double> warmFaults;
+    for (size_t i = 0; i < round.searches.size(); ++i) {
+        const SearchRun &run = round.searches[i];
+        if (!subject.haveCounts)
+            subject.counts = run.counts;
+        subject.haveCounts = true;
+        subject.consistent = subject.consistent && sameCounts(run.counts, subject.counts);
+        subject.heldMiB = std::max(subject.heldMiB, run.heldMiB);
+        if (i == 0) {
+            subject.cold.push_back(run.seconds);
+            subject.coldCpu.push_back(run.cpuSeconds);
+            subject.coldFaults.push_back(double(run.faults));
+        } else {
+            warm.push_back(run.seconds);
+            warmCpu.push_back(run.cpuSeconds);
+            warmFaults.push_back(double(run.faults));
+        }
+    }
+    if (!warm.empty()) {
+        subject.warm.push_back(median(warm));
+        subject.warmCpu.push_back(median(warmCpu));
+        subject.warmFaults.push_back(median(warmFaults));
+    }
+    for (const ScanRun &scan : round.scans) {
+        subject.scan.push_back(scan.seconds);
+        subject.scanCpu.push_back(scan.cpuSeconds);
+        subject.scanned = scan.anchors;
+    }
+    subject.peakMiB = std::max(subject.peakMiB, round.peakMiB);
+    return true;
 }
 
 // Prints the figures of one page; false when its counts are not what the page holds.
@@ -482,25 +646,36 @@ bool report(const Subject &subject)
 {
     const Page &page = subject.page;
     const Counts &counts = subject.counts;
-    const Stats full = stats(subject.full);
-    const Stats scan = stats(subject.scan);
     std::printf("\n== page of %.2f MB, %lld anchors ==\n", subject.megabytes,
         static_cast<long long>(page.anchors));
     const auto line = [&](const char *what, double seconds) {
-        std::printf("  %-36s %9.1f ms %9.1f MB/s %9.0f ns/anchor\n", what, seconds * 1e3,
+        std::printf("  %-44s %9.1f ms %9.1f MB/s %7.0f ns/anchor\n", what, seconds * 1e3,
             subject.megabytes / seconds,
             seconds * 1e9 / double(std::max<qint64>(1, counts.anchors)));
     };
-    line("scan + classify, best", full.best);
-    line("scan + classify, median", full.median);
+    if (!subject.warm.empty()) {
+        const Stats warm = stats(subject.warm);
+        line("scan + classify, a later search, best", warm.best);
+        line("scan + classify, a later search, median", warm.median);
+        line("  the same in processor time, median", median(subject.warmCpu));
+    }
+    const Stats cold = stats(subject.cold);
+    line("scan + classify, a process's first, best", cold.best);
+    line("scan + classify, a process's first, median", cold.median);
+    line("  the same in processor time, median", median(subject.coldCpu));
+    const Stats scan = stats(subject.scan);
     line("scanner alone, best", scan.best);
     line("scanner alone, median", scan.median);
-    line("classification (median difference)", std::max(1e-9, full.median - scan.median));
-    line("scan + classify, processor time, median", stats(subject.fullCpu).median);
-    line("scanner alone, processor time, median", stats(subject.scanCpu).median);
+    line("scanner alone, processor time, median", median(subject.scanCpu));
+    if (!subject.warm.empty())
+        line("classification (later search minus scanner)",
+            std::max(1e-9, median(subject.warm) - scan.median));
 
-    std::printf("  heap held by the lists, indexes and scanner after the page: %.1f MiB\n",
-        counts.heldMiB);
+    std::printf("  page faults (fresh 4 KiB pages), median: first search %.0f, a later one %.0f\n",
+        median(subject.coldFaults), subject.warmFaults.empty() ? 0.0 : median(subject.warmFaults));
+    std::printf("  heap held by the lists, indexes and scanner after a search: %.1f MiB; peak "
+                "memory of the process (pages included): %.1f MiB\n",
+        subject.heldMiB, subject.peakMiB);
     std::printf("  anchors handed over: %lld (scanner alone: %lld)\n",
         static_cast<long long>(counts.anchors), static_cast<long long>(subject.scanned));
     std::printf("  %-22s %9s %9s\n", "", "found", "expected");
@@ -525,6 +700,15 @@ bool report(const Subject &subject)
     return ok;
 }
 
+// Median over the rounds of large / small, for one series of both subjects.
+double roundRatio(const std::vector<double> &small, const std::vector<double> &large)
+{
+    std::vector<double> ratios;
+    for (size_t i = 0; i < std::min(small.size(), large.size()); ++i)
+        ratios.push_back(large[i] / small[i]);
+    return median(ratios);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -533,6 +717,7 @@ int main(int argc, char **argv)
     std::setvbuf(stdout, nullptr, _IOLBF, 0); // figures show as they come, even into a file
     qint64 anchors = 200'000;
     int runs = 5;
+    int searches = 4;
     bool single = false;
     for (int i = 1; i < argc; ++i) {
         const QByteArray arg(argv[i]);
@@ -540,40 +725,40 @@ int main(int argc, char **argv)
             anchors = QByteArray(argv[++i]).toLongLong();
         else if (arg == "--runs" && i + 1 < argc)
             runs = QByteArray(argv[++i]).toInt();
+        else if (arg == "--searches" && i + 1 < argc)
+            searches = QByteArray(argv[++i]).toInt();
         else if (arg == "--single")
             single = true;
         else {
-            std::fprintf(stderr, "usage: %s [--anchors N] [--runs N] [--single]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--anchors N] [--runs N] [--searches N] [--single]\n",
+                argv[0]);
             return 2;
         }
     }
-    if (anchors < 100 || runs < 1) {
-        std::fprintf(stderr, "need at least 100 anchors and one run\n");
+    if (anchors < 100 || runs < 1 || searches < 1) {
+        std::fprintf(stderr, "need at least 100 anchors, one round and one search\n");
         return 2;
     }
 
     std::printf("Link scan of one result page, fed in %lld-byte pieces; keyword \"song\", "
-                "\"*Audio Files\", HTTP and FTP links on.\nMB = 10^6 bytes; best and median of "
-                "%d runs.\n",
-        static_cast<long long>(kPiece), runs);
+                "\"*Audio Files\", HTTP and FTP links on.\nMB = 10^6 bytes; %d rounds, each size "
+                "in a fresh process per round doing %d searches\n(the first one the process's "
+                "first, the others a search after a search).\n",
+        static_cast<long long>(kPiece), runs, searches);
 
-    // Both pages are made first and their runs take turns, so a machine that slows down
+    // Both pages are made first and the rounds take turns, so a machine that slows down
     // for a while slows both sizes alike and the ratio stays meaningful.
     std::vector<Subject> subjects;
     subjects.push_back(makeSubject(anchors));
     if (!single)
         subjects.push_back(makeSubject(anchors * 2));
     std::printf("peak memory with the pages made (ru_maxrss): %.1f MiB\n", peakMiB());
-    std::vector<double> roundRatios;
-    std::vector<double> roundCpuRatios;
     for (int run = 0; run < runs; ++run) {
-        for (Subject &subject : subjects)
-            classifyOnce(subject);
-        for (Subject &subject : subjects)
-            scanOnce(subject);
-        if (!single) {
-            roundRatios.push_back(subjects[1].full.back() / subjects[0].full.back());
-            roundCpuRatios.push_back(subjects[1].fullCpu.back() / subjects[0].fullCpu.back());
+        for (Subject &subject : subjects) {
+            if (!measure(subject, searches)) {
+                std::fprintf(stderr, "a measuring process failed\n");
+                return 1;
+            }
         }
     }
     bool plausible = true;
@@ -583,39 +768,30 @@ int main(int argc, char **argv)
     if (!single) {
         const Subject &small = subjects[0];
         const Subject &large = subjects[1];
-        const Stats smallFull = stats(small.full);
-        const Stats largeFull = stats(large.full);
-        const Stats smallScan = stats(small.scan);
-        const Stats largeScan = stats(large.scan);
-        const double ratio = stats(roundRatios).median;
-        std::printf("\n== summary ==\n");
-        std::printf("  time(%.0f MB) / time(%.0f MB), scan + classify: median of the runs' "
-                    "ratios %.2f;\n    of the medians %.2f, of the bests %.2f (goal: at most 2.2)\n",
-            large.megabytes, small.megabytes, ratio, largeFull.median / smallFull.median,
-            largeFull.best / smallFull.best);
-        std::printf("  time(%.0f MB) / time(%.0f MB), scanner alone: of the medians %.2f, of the "
-                    "bests %.2f\n",
-            large.megabytes, small.megabytes, largeScan.median / smallScan.median,
-            largeScan.best / smallScan.best);
-        const double slowest = std::min(small.megabytes / smallFull.median,
-            large.megabytes / largeFull.median);
-        std::printf("  throughput, median: %.1f MB/s (%.0f MB), %.1f MB/s (%.0f MB) (goal: at "
-                    "least 100)\n",
-            small.megabytes / smallFull.median, small.megabytes,
-            large.megabytes / largeFull.median, large.megabytes);
-        std::printf("  goals: throughput %s, ratio %s\n", slowest >= 100 ? "met" : "MISSED",
-            ratio <= 2.2 ? "met" : "MISSED");
-        // The same figures in processor time: what the scan costs once it has a core, the
-        // figure to compare when other work shares the machine (see the load average).
-        const double smallCpu = stats(small.fullCpu).median;
-        const double largeCpu = stats(large.fullCpu).median;
         double load[3] = {};
         getloadavg(load, 3);
-        std::printf("  processor time: ratio %.2f (median of the runs' ratios), %.1f MB/s (%.0f MB), "
-                    "%.1f MB/s (%.0f MB); load average %.2f\n",
-            stats(roundCpuRatios).median, small.megabytes / smallCpu, small.megabytes,
-            large.megabytes / largeCpu, large.megabytes, load[0]);
+        std::printf("\n== summary (load average %.2f) ==\n", load[0]);
+        const auto sizes = [&](const char *what, const std::vector<double> &smallSeries,
+                               const std::vector<double> &largeSeries) {
+            std::printf("  %-34s ratio %.2f (median of the rounds' ratios); median %.1f MB/s "
+                        "(%.0f MB), %.1f MB/s (%.0f MB)\n",
+                what, roundRatio(smallSeries, largeSeries), small.megabytes / median(smallSeries),
+                small.megabytes, large.megabytes / median(largeSeries), large.megabytes);
+        };
+        bool met = true;
+        if (searches > 1) {
+            sizes("a later search, wall time:", small.warm, large.warm);
+            sizes("a later search, processor time:", small.warmCpu, large.warmCpu);
+            met = roundRatio(small.warm, large.warm) <= 2.2
+                && std::min(small.megabytes / median(small.warm),
+                       large.megabytes / median(large.warm)) >= 100;
+        }
+        sizes("a process's first, wall time:", small.cold, large.cold);
+        sizes("a process's first, processor time:", small.coldCpu, large.coldCpu);
+        sizes("scanner alone, wall time:", small.scan, large.scan);
+        std::printf("  goals for a later search (ratio at most 2.2, at least 100 MB/s): %s\n",
+            searches > 1 ? (met ? "met" : "MISSED") : "not measured (--searches 1)");
     }
-    std::printf("\npeak memory (ru_maxrss), whole run, pages included: %.1f MiB\n", peakMiB());
+    std::printf("\npeak memory (ru_maxrss) of this process, pages included: %.1f MiB\n", peakMiB());
     return plausible ? 0 : 1;
 }

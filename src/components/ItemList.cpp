@@ -265,6 +265,22 @@ void ItemList::clear()
     replaceItems({});
 }
 
+void ItemList::clearKeepingMemory()
+{
+    const bool announced = announce();
+    if (announced)
+        Q_EMIT aboutToBeReset();
+    m_items.clear(); // destroys the items, keeps the vector's block
+    m_selectedCount = 0;
+    const bool currentMoved = m_current != -1;
+    m_current = -1;
+    if (announced) {
+        Q_EMIT listReset();
+        if (currentMoved)
+            Q_EMIT currentIndexChanged(-1);
+    }
+}
+
 void ItemList::replaceItems(std::vector<Item> &&items)
 {
     const bool announced = announce();

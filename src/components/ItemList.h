@@ -62,6 +62,13 @@ public:
     int appendItem(const QString &text);
     void removeItem(int index);
     void clear();
+    // The same as clear() (the same signals, no current index, nothing selected), but the
+    // item storage stays for as many items again: for a list refilled at once with about
+    // as many, such as a new search's results. Fresh memory costs a page fault per 4 KiB,
+    // which a refill of a large list would otherwise pay again each time.
+    void clearKeepingMemory();
+    // Items the list holds room for without asking for memory.
+    int capacity() const { return static_cast<int>(m_items.capacity()); }
 
     // First index from `start` on whose text or tag matches, else -1. A negative start
     // searches from 0; an unknown mode finds nothing. An empty text is contained in every

@@ -164,15 +164,20 @@ unsigned FileLinkIndex::mediaExtensionLengths(QStringView text, qsizetype dot)
     return lengths;
 }
 
+FileLinkIndex::FileLinkIndex(AddressOf addressOf)
+    : m_addressOf(std::move(addressOf))
+{
+}
+
 void FileLinkIndex::clear()
 {
-    m_addresses.clear();
+    m_count = 0;
     m_names.clear();
 }
 
 void FileLinkIndex::add(QStringView address)
 {
-    const int id = m_addresses.add(address);
+    const int id = m_count++;
     const QStringView text = address;
     for (qsizetype dot = text.indexOf(u'.'); dot >= 0; dot = text.indexOf(u'.', dot + 1)) {
         const unsigned lengths = mediaExtensionLengths(text, dot);
@@ -199,13 +204,13 @@ bool FileLinkIndex::anyContains(QStringView link) const
     const bool fileLink = length >= 1 && length <= kLongestExtension && slash >= 0
         && (mediaExtensionLengths(text, dot) & (1u << length));
     if (!fileLink) {
-        for (int id = 0; id < int(m_addresses.count()); ++id) {
-            if (ShortText::contains(m_addresses.at(id), link))
+        for (int id = 0; id < m_count; ++id) {
+            if (ShortText::contains(m_addressOf(id), link))
                 return true;
         }
         return false;
     }
     return m_names.any(nameHash(text, slash, text.size()), [&](int id) {
-        return ShortText::contains(m_addresses.at(id), link);
+        return ShortText::contains(m_addressOf(id), link);
     });
 }

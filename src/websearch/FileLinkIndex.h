@@ -1,9 +1,11 @@
 #pragma once
 
 #include "websearch/HashPostings.h"
-#include "websearch/TextArena.h"
 
+#include <QString>
 #include <QStringView>
+
+#include <functional>
 
 // Answers "does any stored address contain this file link?" exactly (case-sensitive) with
 // one hash lookup, for the duplicate test of results.
@@ -14,12 +16,22 @@
 // file name. So every stored address is filed under the file name before each media
 // extension it holds, and a link is looked up under its own file name; the few addresses
 // found there get a real substring test. Links that are no file links fall back to a scan.
+//
+// The index keeps no copy of the addresses: the result list holds them already, and a
+// second copy of a few hundred thousand addresses cost more (memory, page faults, cache)
+// than the occasional look at the list. `addressOf(id)` gives the id-th address added
+// since the last clear(); only hash hits and the scan ask for it.
 class FileLinkIndex
 {
 public:
+    using AddressOf = std::function<QString(int id)>;
+
+    explicit FileLinkIndex(AddressOf addressOf);
+
     void clear();
+    // `address` becomes the next id, and addressOf(id) must give it from then on.
     void add(QStringView address);
-    qsizetype count() const { return m_addresses.count(); }
+    qsizetype count() const { return m_count; }
     bool anyContains(QStringView link) const;
 
     // Lengths n (1 to 5) for which text[dot + 1 .. dot + n], upper-cased, is a media
@@ -27,6 +39,7 @@ public:
     static unsigned mediaExtensionLengths(QStringView text, qsizetype dot);
 
 private:
-    TextArena m_addresses;
+    AddressOf m_addressOf;
+    int m_count = 0;
     HashPostings m_names;
 };

@@ -15,6 +15,10 @@
 // than a QHash: a search files a few hundred thousand of them, one or two per link, and
 // a node-based table spent more time allocating and chasing nodes than the rest of the
 // duplicate test together.
+//
+// clear() keeps the memory for the next search (see TextArena for why); the table itself
+// starts small again, so a small search after a large one probes a small table, and its
+// doublings take turns between two kept buffers instead of asking for fresh ones.
 class HashPostings
 {
 public:
@@ -49,6 +53,7 @@ public:
     void clear()
     {
         m_slots.clear();
+        m_spare.clear();
         m_used = 0;
         m_postings.clear();
     }
@@ -125,16 +130,18 @@ private:
 
     void grow()
     {
-        std::vector<Slot> old;
-        old.swap(m_slots);
-        m_slots.assign(old.empty() ? 64 : old.size() * 2, Slot());
-        for (const Slot &slot : old) {
+        // assign() reuses the spare buffer's memory when it is large enough.
+        m_spare.assign(m_slots.empty() ? 64 : m_slots.size() * 2, Slot());
+        m_slots.swap(m_spare);
+        for (const Slot &slot : m_spare) {
             if (slot.count != 0)
                 m_slots[probe(slot.hash)] = slot;
         }
+        m_spare.clear();
     }
 
     std::vector<Slot> m_slots; // size a power of two
+    std::vector<Slot> m_spare; // empty; the memory of the table before the last doubling
     size_t m_used = 0;
     std::vector<Posting> m_postings;
 };

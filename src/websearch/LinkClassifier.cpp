@@ -196,6 +196,7 @@ LinkClassifier::LinkClassifier(ItemList &lstTree, ItemList &lstHTML, ItemList &l
     , m_html(lstHTML)
     , m_visited(lstVisited)
     , m_queue(queue)
+    , m_tags([this](int id) { return m_tree.tag(id); })
 {
 }
 
@@ -213,19 +214,26 @@ void LinkClassifier::begin(const SearchOptions &options)
 
 void LinkClassifier::syncIndexes()
 {
-    if (m_tags.count() != m_tree.count() || m_texts.count() != m_tree.count()) {
+    if (m_tags.count() != m_tree.count()) {
         m_tags.clear();
         m_texts.clear();
-        for (int i = 0; i < m_tree.count(); ++i) {
+        for (int i = 0; i < m_tree.count(); ++i)
             m_tags.add(m_tree.tag(i));
-            m_texts.add(m_tree.text(i));
-        }
     }
+    if (m_texts.count() > m_tree.count())
+        m_texts.clear();
     if (m_visitedIndex.count() != m_visited.count()) {
         m_visitedIndex.clear();
         for (int i = 0; i < m_visited.count(); ++i)
             m_visitedIndex.add(m_visited.text(i));
     }
+}
+
+SubstringIndex &LinkClassifier::resultTexts()
+{
+    for (int i = int(m_texts.count()); i < m_tree.count(); ++i)
+        m_texts.add(m_tree.text(i));
+    return m_texts;
 }
 
 void LinkClassifier::AddtoTree(QString link, QString text, const QString &slotAddress,
@@ -254,7 +262,7 @@ void LinkClassifier::AddtoTree(QString link, QString text, const QString &slotAd
     }
 
     // Usenet postings found by the maker's index.
-    if (m_options.nntpLinks && has(link, u"nntp://") && !m_texts.anyEquals(text)) {
+    if (m_options.nntpLinks && has(link, u"nntp://") && !resultTexts().anyEquals(text)) {
         appendResult(text, link, ResultList::kUsenetIndexPicture, kNone, kNone);
         return;
     }
@@ -404,11 +412,10 @@ void LinkClassifier::addSite(const QString &link, const QString &text)
     if (text.isEmpty() || textMarker < 0 || linkMarker < 0)
         return;
     const QString title = text.left(textMarker);
-    if (m_texts.anyContains(title))
+    if (resultTexts().anyContains(title))
         return;
     m_tree.insertItem(-1, title, link.left(linkMarker), 0, kSitePicture);
     m_tags.add(link.left(linkMarker));
-    m_texts.add(title);
 }
 
 void LinkClassifier::appendResult(const QString &text, const QString &tag, int picture,
@@ -416,7 +423,6 @@ void LinkClassifier::appendResult(const QString &text, const QString &tag, int p
 {
     m_tree.insertItem(-1, text, tag, 0, picture);
     m_tags.add(tag);
-    m_texts.add(text);
     m_html.insertItem(-1, siteTitle, siteAddress);
 }
 

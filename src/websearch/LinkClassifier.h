@@ -66,6 +66,10 @@ private:
     bool keywordsFound(const QString &upperLink, const QString &upperText) const;
     // Brings the indexes up to date when a list was changed by someone else.
     void syncIndexes();
+    // The texts of lstTree, indexed. Only Usenet and site links ask about them, so they
+    // are copied from the list when first asked, not as each result comes: most searches
+    // never pay for the copy and the memory.
+    SubstringIndex &resultTexts();
 
     ItemList &m_tree;
     ItemList &m_html;
@@ -75,8 +79,8 @@ private:
     QString m_upperKeywords;
     QStringList m_upperKeywordParts;
     SearchProgress m_progress;
-    FileLinkIndex m_tags;       // lstTree tags
-    SubstringIndex m_texts;     // lstTree texts
+    FileLinkIndex m_tags;       // lstTree tags (the index reads them from the list)
+    SubstringIndex m_texts;     // lstTree texts, filled by resultTexts()
     SubstringIndex m_visitedIndex; // lstVisited texts
     // Upper-cased copies of the link and the text, reused from anchor to anchor.
     QString m_upperLink;

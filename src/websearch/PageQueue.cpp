@@ -15,7 +15,7 @@ int PageQueue::count() const
 
 void PageQueue::clear()
 {
-    m_list.clear();
+    m_list.clearKeepingMemory(); // a new search queues about as many pages again
     m_labels.clear();
     m_counted = 0;
 }

@@ -19,6 +19,7 @@ public:
     ItemList &list() const { return m_list; }
     int count() const;
     bool isEmpty() const { return count() == 0; }
+    // Empties the queue; the list keeps its storage for the next search's pages.
     void clear();
     void append(const QString &label, const QString &address, int itemNumber = 0);
     // Takes the front entry; false when the queue is empty.

@@ -96,10 +96,12 @@ void SearchController::StartSearch()
     }
     const quint64 generation = ++m_generation;
 
+    // The lists refill at once, most often with about as many items: their storage stays
+    // (fresh memory costs a page fault per 4 KiB, a large part of a large page's scan).
     m_queue.clear();
-    m_parts.lstTree.clear();
-    m_parts.lstVisited.clear();
-    m_parts.lstHTML.clear();
+    m_parts.lstTree.clearKeepingMemory();
+    m_parts.lstVisited.clearKeepingMemory();
+    m_parts.lstHTML.clearKeepingMemory();
     shell.setBusyPointer(true);
     RememberSearchText();
     m_parts.lstTree.setRedraw(mode == Shell::Mode::Files);

@@ -96,6 +96,8 @@ private Q_SLOTS:
     void outOfRangeIndexes_data();
     void outOfRangeIndexes();
     void signalsDescribeEachChange();
+    void clearing_data();
+    void clearing();
     void redrawOffEmitsOneResetAtTheEnd();
     void colourMark_data();
     void colourMark();
@@ -319,6 +321,7 @@ void TestItemList::currentIndex_data()
     QTest::newRow("inserting at it moves it down") << "insert" << 2 << 3;
     QTest::newRow("appending keeps it") << "insert" << -1 << 2;
     QTest::newRow("clearing leaves none") << "clear" << 0 << -1;
+    QTest::newRow("clearing, keeping memory, leaves none") << "clearKeepingMemory" << 0 << -1;
     QTest::newRow("setting -1 leaves none") << "set" << -1 << -1;
     QTest::newRow("setting the last item") << "set" << 4 << 4;
     QTest::newRow("setting the count is ignored") << "set" << 5 << 2;
@@ -350,6 +353,8 @@ void TestItemList::currentIndex()
         list.insertItem(argument, QStringLiteral("new"));
     else if (operation == QLatin1String("clear"))
         list.clear();
+    else if (operation == QLatin1String("clearKeepingMemory"))
+        list.clearKeepingMemory();
     else
         list.setCurrentIndex(argument);
 
@@ -498,6 +503,65 @@ void TestItemList::signalsDescribeEachChange()
         "reset count 0",
     };
     QCOMPARE(log, expected);
+}
+
+void TestItemList::clearing_data()
+{
+    QTest::addColumn<bool>("keepMemory");
+    QTest::addColumn<bool>("redraw");
+    QTest::newRow("clear") << false << true;
+    QTest::newRow("clear, redraw off") << false << false;
+    QTest::newRow("keeping memory") << true << true;
+    QTest::newRow("keeping memory, redraw off") << true << false;
+}
+
+void TestItemList::clearing()
+{
+    // Both ways of clearing leave the same list and say so the same way; only the room
+    // for items differs.
+    QFETCH(bool, keepMemory);
+    QFETCH(bool, redraw);
+    ItemList list;
+    for (int i = 0; i < 1000; ++i)
+        list.insertItem(
+            -1, QStringLiteral("item %1").arg(i), QStringLiteral("tag %1").arg(i), i, 3);
+    list.setRangeSelected(10, 19, true);
+    list.setCurrentIndex(500);
+    list.setRedraw(redraw);
+    QList<QString> log;
+    connect(&list, &ItemList::aboutToBeReset, this,
+        [&] { log << QStringLiteral("aboutToReset count %1").arg(list.count()); });
+    connect(&list, &ItemList::listReset, this,
+        [&] { log << QStringLiteral("reset count %1").arg(list.count()); });
+    connect(&list, &ItemList::currentIndexChanged, this,
+        [&](int index) { log << QStringLiteral("current %1").arg(index); });
+
+    if (keepMemory)
+        list.clearKeepingMemory();
+    else
+        list.clear();
+    QCOMPARE(list.count(), 0);
+    QCOMPARE(list.currentIndex(), -1);
+    QCOMPARE(list.selectedCount(), 0);
+    QCOMPARE(list.text(0), QString());
+    if (keepMemory)
+        QVERIFY(list.capacity() >= 1000);
+    else
+        QCOMPARE(list.capacity(), 0);
+    list.setRedraw(true);
+    const QStringList expected = redraw
+        ? QStringList {"aboutToReset count 1000", "reset count 0", "current -1"}
+        : QStringList {"aboutToReset count 0", "reset count 0"};
+    QCOMPARE(log, expected);
+
+    // Refilled, the list is as good as new.
+    list.insertItem(-1, QStringLiteral("again"), QStringLiteral("tag"), 7, 2);
+    QCOMPARE(list.count(), 1);
+    QCOMPARE(list.text(0), QStringLiteral("again"));
+    QCOMPARE(list.tag(0), QStringLiteral("tag"));
+    QCOMPARE(list.itemNumber(0), 7);
+    QCOMPARE(list.picture(0), 2);
+    QVERIFY(!list.isSelected(0));
 }
 
 void TestItemList::redrawOffEmitsOneResetAtTheEnd()

@@ -37,7 +37,7 @@ void tst_FileLinkIndex::answers()
 {
     QFETCH(QStringList, stored);
     QFETCH(QString, link);
-    FileLinkIndex index;
+    FileLinkIndex index([&](int id) { return stored.at(id); });
     for (const QString &address : stored)
         index.add(address);
     QTEST(index.anyContains(link), "contained");
@@ -55,21 +55,27 @@ void tst_FileLinkIndex::agreesWithAScanOnRandomAddresses()
     const auto pick = [&random](const QStringList &list) { return list[random.bounded(list.size())]; };
     const auto link = [&] { return pick(schemes) + pick(middles) + pick(extensions); };
     const QStringList around {"", "", "http://r/go?u=", "x", ".mp3", "/z.ra", "&k=1"};
-    FileLinkIndex index;
+    // The second round follows a clear(), as the next search does: the index keeps its
+    // memory, and nothing of the first round may be found in it.
     QStringList stored;
-    for (int i = 0; i < 300; ++i) {
-        stored << pick(around) + link() + pick(around);
-        index.add(stored.last());
+    FileLinkIndex index([&](int id) { return stored.at(id); });
+    for (const int count : {300, 150}) {
+        index.clear();
+        stored.clear();
+        for (int i = 0; i < count; ++i) {
+            stored << pick(around) + link() + pick(around);
+            index.add(stored.last());
+        }
+        int found = 0;
+        for (int i = 0; i < 3000; ++i) {
+            const QString needle = link();
+            const bool expected = std::any_of(stored.cbegin(), stored.cend(),
+                                              [&](const QString &t) { return t.contains(needle); });
+            QCOMPARE(index.anyContains(needle), expected);
+            found += expected ? 1 : 0;
+        }
+        QVERIFY2(found > 300 && found < 2950, qPrintable(QString::number(found)));
     }
-    int found = 0;
-    for (int i = 0; i < 3000; ++i) {
-        const QString needle = link();
-        const bool expected = std::any_of(stored.cbegin(), stored.cend(),
-                                          [&](const QString &t) { return t.contains(needle); });
-        QCOMPARE(index.anyContains(needle), expected);
-        found += expected ? 1 : 0;
-    }
-    QVERIFY2(found > 300 && found < 2950, qPrintable(QString::number(found)));
 }
 
 QTEST_GUILESS_MAIN(tst_FileLinkIndex)

@@ -50,6 +50,7 @@ private Q_SLOTS:
     void AddtoTree();
     void followUpRaisesProgress();
     void listsFilledElsewhereStillCountAsDuplicates();
+    void aSecondSearchStartsAfresh();
     void ConvertHexCodes_data();
     void ConvertHexCodes();
 };
@@ -222,6 +223,20 @@ void tst_LinkClassifier::AddtoTree_data()
                         "Site One@@@99 files", "http://third.test/@@@3", "Third@@@1"}
         << QStringList {"Site One|http://site.test/|16", "Third|http://third.test/|16"} << nothing
         << nothing << nothing;
+    // The texts of earlier results count for Usenet and site entries too.
+    QTest::newRow("a usenet posting named like an earlier file result")
+        << "song" << "MP3 Files" << "HN" << page
+        << QStringList {"http://h/song.mp3", "Posting", "nntp://abc!def/alt.binaries.x/1",
+                        "Posting", "nntp://abc!def/alt.binaries.x/2", "Other"}
+        << QStringList {"Posting|http://h/song.mp3|0",
+                        "Other|nntp://abc!def/alt.binaries.x/2|" + usenetPicture}
+        << QStringList {none, none} << nothing << nothing;
+    QTest::newRow("a site whose title an earlier result's text holds")
+        << "live" << "MP3 Files" << "H" << "http://server.test/search.asp"
+        << QStringList {"http://h/a.mp3", "Site One live", "http://site.test/@@@1",
+                        "Site One@@@120 files", "http://third.test/@@@3", "Third@@@1"}
+        << QStringList {"Site One live|http://h/a.mp3|0", "Third|http://third.test/|16"}
+        << QStringList {none} << nothing << nothing;
 }
 
 void tst_LinkClassifier::AddtoTree()
@@ -272,6 +287,45 @@ void tst_LinkClassifier::listsFilledElsewhereStillCountAsDuplicates()
     lists.html.insertItem(-1, u"None"_qs, u"None"_qs);
     lists.classifier.AddtoTree(u"http://h/dir/song.mp3"_qs, u"Song"_qs, u"http://e/"_qs, u"E"_qs);
     QCOMPARE(lists.tree.count(), 1);
+}
+
+void tst_LinkClassifier::aSecondSearchStartsAfresh()
+{
+    // The classifier and the lists live across searches and keep their memory: nothing of
+    // the first search may count in the second. Enough anchors for the indexes to grow a
+    // few times.
+    QStringList anchors;
+    for (int i = 0; i < 400; ++i) {
+        anchors << u"http://h%1.test/d/song_%2.mp3"_qs.arg(i % 7).arg(i) << u"Song %1"_qs.arg(i);
+        if (i % 4 == 0)
+            anchors << u"/s?q=song&p=%1"_qs.arg(i) << u"next"_qs;
+        if (i % 50 == 0) {
+            anchors << u"nntp://abc!d%1/alt.binaries.x/1"_qs.arg(i) << u"Posting %1"_qs.arg(i);
+            anchors << u"http://site%1.test/@@@1"_qs.arg(i) << u"Site %1@@@2 files"_qs.arg(i);
+        }
+    }
+    Lists lists;
+    QStringList first[4];
+    for (int search = 0; search < 2; ++search) {
+        // As a new search empties them.
+        lists.queue.clear();
+        lists.tree.clearKeepingMemory();
+        lists.visited.clearKeepingMemory();
+        lists.html.clearKeepingMemory();
+        lists.classifier.begin(options(u"song"_qs, u"MP3 Files"_qs, u"HN"_qs));
+        for (int i = 0; i + 1 < anchors.size(); i += 2)
+            lists.classifier.AddtoTree(anchors[i], anchors[i + 1], u"http://e.test/s"_qs, u"E"_qs);
+        const QStringList found[4] = {Lists::rows(lists.tree, true), Lists::rows(lists.html, false),
+            Lists::rows(lists.temp, false), Lists::rows(lists.visited, false)};
+        QCOMPARE(found[0].size(), 400 + 8 + 8); // files, postings, sites
+        QCOMPARE(found[2].size(), 100);
+        if (search == 0) {
+            std::copy(std::begin(found), std::end(found), std::begin(first));
+            continue;
+        }
+        for (int list = 0; list < 4; ++list)
+            QCOMPARE(found[list], first[list]);
+    }
 }
 
 void tst_LinkClassifier::ConvertHexCodes_data()

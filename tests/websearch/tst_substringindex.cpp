@@ -50,21 +50,26 @@ void tst_SubstringIndex::agreesWithAScanOnRandomTexts()
             text += QChar(u'a' + random.bounded(3));
         return text;
     };
+    // The second round follows a clear(), as the next search does: the index keeps its
+    // memory, and nothing of the first round may be found in it.
     SubstringIndex index;
-    QStringList stored;
-    for (int i = 0; i < 300; ++i) {
-        stored << randomText(random.bounded(1, 40));
-        index.add(stored.last());
+    for (const int count : {300, 150}) {
+        index.clear();
+        QStringList stored;
+        for (int i = 0; i < count; ++i) {
+            stored << randomText(random.bounded(1, 40));
+            index.add(stored.last());
+        }
+        int found = 0;
+        for (int i = 0; i < 3000; ++i) {
+            const QString needle = randomText(random.bounded(1, 30));
+            const bool expected = std::any_of(stored.cbegin(), stored.cend(),
+                                              [&](const QString &t) { return t.contains(needle); });
+            QCOMPARE(index.anyContains(needle), expected);
+            found += expected ? 1 : 0;
+        }
+        QVERIFY2(found > 100 && found < 2900, qPrintable(QString::number(found)));
     }
-    int found = 0;
-    for (int i = 0; i < 3000; ++i) {
-        const QString needle = randomText(random.bounded(1, 30));
-        const bool expected = std::any_of(stored.cbegin(), stored.cend(),
-                                          [&](const QString &t) { return t.contains(needle); });
-        QCOMPARE(index.anyContains(needle), expected);
-        found += expected ? 1 : 0;
-    }
-    QVERIFY(found > 100 && found < 2900);
 }
 
 QTEST_GUILESS_MAIN(tst_SubstringIndex)
