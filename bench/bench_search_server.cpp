@@ -9,8 +9,7 @@
 //
 // --index reuses (or makes once) an index file, since loading 10,000,000 rows takes a while.
 // Needs wrk and nginx (scripts/install-deps --bench).
-#include "BenchRandom.h"
-#include "index/IndexStore.h"
+#include "SearchBenchData.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -31,114 +30,9 @@
 #include <cstdio>
 
 using namespace Qt::StringLiterals;
+using namespace SearchBenchData;
 
 namespace {
-
-constexpr int kVocabulary = 20000;
-constexpr int kSites = 2000;
-constexpr int kBatch = 1000;
-
-using Rng = BenchRng;
-
-// Made-up pronounceable words; drawn with Zipf-like frequencies (log-uniform rank), so a
-// few words are in a large share of names, as in real file names.
-QStringList vocabulary()
-{
-    static const char *consonants[] = {"b", "d", "f", "g", "k", "l", "m", "n", "p", "r", "s", "t", "v", "z"};
-    static const char *vowels[] = {"a", "e", "i", "o", "u"};
-    QStringList words;
-    QSet<QString> seen;
-    Rng rng {42};
-    while (words.size() < kVocabulary) {
-        QString word;
-        const int syllables = 2 + rng.below(3);
-        for (int s = 0; s < syllables; ++s)
-            word += QLatin1String(consonants[rng.below(14)]) + QLatin1String(vowels[rng.below(5)]);
-        if (!seen.contains(word)) {
-            seen.insert(word);
-            words << word;
-        }
-    }
-    return words;
-}
-
-int zipfRank(Rng &rng)
-{
-    return std::min(kVocabulary - 1, int(std::pow(double(kVocabulary), rng.unit())) - 1);
-}
-
-bool buildIndex(const QString &path, qint64 rows)
-{
-    QString error;
-    std::unique_ptr<IndexStore> store = IndexStore::open(path, &error);
-    if (!store) {
-        std::fprintf(stderr, "index: %s\n", qPrintable(error));
-        return false;
-    }
-    const QStringList words = vocabulary();
-    struct Kind { const char *ext; const char *code; };
-    static const Kind kinds[] = {{".mp3", "MP3"}, {".mp3", "MP3"}, {".mp3", "MP3"}, {".wav", "WAV"},
-                                 {".avi", "AVI"}, {".mpg", "MPEG"}, {".mov", "MOV"}, {".mid", "MID"}};
-    for (int s = 0; s < kSites; ++s) {
-        SiteRecord site;
-        site.address = u"http://site%1.test/"_s.arg(s);
-        site.title = words[s % kVocabulary] + u" archive"_s;
-        if (!store->upsertSite(site, &error))
-            return false;
-    }
-    Rng rng {7};
-    QElapsedTimer timer;
-    timer.start();
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    for (qint64 done = 0; done < rows;) {
-        QVector<FileRecord> batch;
-        const int site = rng.below(kSites);
-        const QString folder = u"/music/"_s + words[zipfRank(rng)] + u'/';
-        for (int i = 0; i < kBatch && done < rows; ++i, ++done) {
-            const Kind &kind = kinds[rng.below(8)];
-            FileRecord file;
-            file.siteAddress = u"http://site%1.test/"_s.arg(site);
-            file.folder = folder;
-            file.name = words[zipfRank(rng)] + u' ' + words[zipfRank(rng)] + u' '
-                + words[zipfRank(rng)] + u' ' + QString::number(done) + QLatin1String(kind.ext);
-            file.address = file.siteAddress + folder.mid(1)
-                + QString::fromLatin1(QUrl::toPercentEncoding(file.name));
-            file.extension = QString::fromLatin1(kind.ext).toUpper();
-            file.typeCode = QLatin1String(kind.code);
-            file.size = 1000000 + rng.below(5000000);
-            batch.append(file);
-        }
-        if (!store->upsertFiles(batch, now, &error)) {
-            std::fprintf(stderr, "index: %s\n", qPrintable(error));
-            return false;
-        }
-        if (done % 100000 == 0)
-            std::fprintf(stderr, "  %lld rows, %.0f rows/s\n", qint64(done),
-                         done / std::max(0.001, timer.elapsed() / 1000.0));
-    }
-    std::printf("index: %lld rows loaded at %.0f rows/s, %.0f bytes/row\n", rows,
-                rows / std::max(0.001, timer.elapsed() / 1000.0),
-                double(QFileInfo(path).size()) / double(rows));
-    return true;
-}
-
-// Two-keyword queries as people type them: one word of any frequency and one common one.
-QStringList queries(int count)
-{
-    const QStringList words = vocabulary();
-    Rng rng {99};
-    QStringList out;
-    for (int i = 0; i < count; ++i) {
-        const QString a = words[zipfRank(rng)];
-        const QString b = words[rng.below(50)];
-        out << u"/search.asp?T1="_s + a + u'+' + b + u"&V=3.1&P=M&"_s
-                + (i % 3 == 0 ? u"MP3=1&"_s : (i % 3 == 1 ? u"Audio=1&"_s : u"ALL=1&"_s));
-    }
-    // The commonest words alone and together: the expensive case for ranking.
-    out << u"/search.asp?T1="_s + words[0] + u'+' + words[1] + u"&V=3.1&P=M&ALL=1&"_s;
-    out << u"/search.asp?T1="_s + words[0] + u'+' + words[2] + u"&V=3.1&P=M&MP3=1&"_s;
-    return out;
-}
 
 quint16 freePort()
 {
@@ -246,6 +140,20 @@ int main(int argc, char **argv)
     wait.start();
     while (fetch(serverPort, u"/redirect.asp?P=Q"_s).isEmpty() && wait.elapsed() < 10000)
         QThread::msleep(100);
+    // File queries are answered from memory once the server has copied the files there.
+    QFile log(dir.filePath(u"server.log"_s));
+    QByteArray copied;
+    while (copied.isEmpty() && server.state() != QProcess::NotRunning
+           && wait.elapsed() < 30 * 60 * 1000) {
+        QThread::msleep(200);
+        log.open(QIODevice::ReadOnly);
+        const QByteArray text = log.readAll();
+        log.close();
+        const qsizetype at = text.indexOf("files in memory: ");
+        if (at >= 0)
+            copied = text.mid(at, text.indexOf('\n', at) - at);
+    }
+    std::printf("server: %s\n", copied.isEmpty() ? "no copy of the files in memory" : copied.constData());
 
     const QStringList list = queries(500);
     QFile lua(dir.filePath(u"queries.lua"_s));

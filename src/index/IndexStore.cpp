@@ -19,3 +19,18 @@ std::unique_ptr<IndexStore> IndexStore::open(const QString &address, QString *er
     }
     return SqliteIndexStore::open(path, error);
 }
+
+bool IndexReader::changeMark(qint64 &mark, QString *error)
+{
+    mark = 0;
+    if (error)
+        *error = QStringLiteral("this store keeps no change mark");
+    return false;
+}
+
+bool IndexReader::readLiveFiles(MemoryFileIndexBuilder &, QString *error)
+{
+    if (error)
+        *error = QStringLiteral("this store is not copied into memory");
+    return false;
+}

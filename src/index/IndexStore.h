@@ -7,6 +7,7 @@
 
 #include <memory>
 
+class MemoryFileIndexBuilder;
 // The search server's index of media files: what the crawler writes and the query side reads.
 // One interface, two back ends chosen by the store address ("sqlite:/path/index.db" or a bare
 // path for the embedded one, "postgresql://user@host:port/db" for a shared deployment).
@@ -99,6 +100,14 @@ public:
     // The sites with the most files of one type, most first.
     virtual bool topSites(const QString &typeCode, int limit, QVector<SiteHit> &hits,
                           QString *error) = 0;
+
+    // For a copy in memory (MemoryFileIndex): a back end that can tell cheaply whether it
+    // changed hands over every live file and its site, read in one transaction, and a mark
+    // that differs whenever another connection has written since it was last read. The
+    // others (the default) say no, and their queries stay with the database.
+    virtual bool hasChangeMark() const { return false; }
+    virtual bool changeMark(qint64 &mark, QString *error);
+    virtual bool readLiveFiles(MemoryFileIndexBuilder &builder, QString *error);
 };
 
 // Write side plus factory. One writer per process; readers may live in other threads.

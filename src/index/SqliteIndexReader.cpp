@@ -2,6 +2,7 @@
 
 #include "index/FileQueryRules.h"
 #include "index/KeywordMatch.h"
+#include "index/MemoryFileIndex.h"
 #include "index/QualityOrder.h"
 
 #include <sqlite3.h>
@@ -275,4 +276,53 @@ bool SqliteIndexReader::readSites(const QString &sql, const QVariantList &values
         return false;
     }
     return true;
+}
+
+bool SqliteIndexReader::changeMark(qint64 &mark, QString *error)
+{
+    // Per connection: changes whenever another connection committed since the last call.
+    return m_db.queryInt(QStringLiteral("PRAGMA data_version"), {}, mark, error);
+}
+
+bool SqliteIndexReader::readLiveFiles(MemoryFileIndexBuilder &builder, QString *error)
+{
+    // One read transaction: the sites and files are one consistent state of the store.
+    if (!m_db.execScript(QStringLiteral("BEGIN"), error))
+        return false;
+    const auto fail = [&](sqlite3_stmt *statement) {
+        if (statement)
+            sqlite3_reset(statement);
+        if (error)
+            *error = m_db.errorText("reading the files");
+        m_db.execScript(QStringLiteral("ROLLBACK"), nullptr);
+        return false;
+    };
+    const auto view = [](sqlite3_stmt *statement, int column) {
+        const char *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
+        return std::string_view(text ? text : "", size_t(sqlite3_column_bytes(statement, column)));
+    };
+    sqlite3_stmt *statement = m_db.prepare(QStringLiteral("SELECT id, address, title FROM sites"),
+                                           {}, error);
+    if (!statement)
+        return fail(nullptr);
+    int rc;
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW)
+        builder.addSite(sqlite3_column_int64(statement, 0), sqliteText(statement, 1),
+                        sqliteText(statement, 2));
+    if (rc != SQLITE_DONE)
+        return fail(statement);
+    sqlite3_reset(statement);
+    statement = m_db.prepare(QStringLiteral("SELECT rank_key, site_id, address, name, type_code, "
+                                            "size FROM files WHERE vanished = 0"),
+                             {}, error);
+    if (!statement)
+        return fail(nullptr);
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW)
+        builder.addFile(sqlite3_column_int64(statement, 0), sqlite3_column_int64(statement, 1),
+                        view(statement, 2), view(statement, 3), view(statement, 4),
+                        sqlite3_column_int64(statement, 5));
+    if (rc != SQLITE_DONE)
+        return fail(statement);
+    sqlite3_reset(statement);
+    return m_db.execScript(QStringLiteral("COMMIT"), error);
 }

@@ -29,6 +29,10 @@ public:
     bool topSites(const QString &typeCode, int limit, QVector<SiteHit> &hits,
                   QString *error) override;
 
+    bool hasChangeMark() const override { return true; }
+    bool changeMark(qint64 &mark, QString *error) override;
+    bool readLiveFiles(MemoryFileIndexBuilder &builder, QString *error) override;
+
 private:
     bool readSites(const QString &sql, const QVariantList &values, QVector<SiteHit> &hits,
                    QString *error);

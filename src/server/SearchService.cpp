@@ -1,9 +1,11 @@
 #include "server/SearchService.h"
 
 #include "index/IndexStore.h"
+#include "index/MemoryFileIndex.h"
 #include "searchserver/DemoDirectory.h"
 #include "searchserver/ResultPage.h"
 #include "searchserver/SearchRequest.h"
+#include "server/MemoryIndexKeeper.h"
 #include "server/ServerLog.h"
 
 using namespace Qt::StringLiterals;
@@ -38,6 +40,14 @@ SearchService::SearchService(IndexStore &store, Config config)
             m_demoFiles.insert(file.name, DemoDirectory::content(file));
         m_demoListing = DemoDirectory::listingPage();
     }
+    if (m_config.filesInMemory)
+        m_keeper = std::make_unique<MemoryIndexKeeper>(m_store, m_storeLock, int(m_readers.size()),
+                                                       &ServerLog::line);
+}
+
+bool SearchService::waitForFilesInMemory(int milliseconds)
+{
+    return m_keeper && m_keeper->waitUntilFresh(std::chrono::milliseconds(milliseconds));
 }
 
 SearchService::~SearchService() = default;
@@ -78,8 +88,15 @@ HttpListener::Response SearchService::handle(const HttpListener::Request &in, in
         if (request.keywords.isEmpty())
             return html(ResultPage::emptyPage());
         IndexReader *index = reader(worker, &error);
+        if (!index)
+            return storeFailed(worker, error);
+        const FileQuery query = request.fileQuery(ResultPage::kPageSize);
         QVector<FileHit> hits;
-        if (!index || !index->findFiles(request.fileQuery(ResultPage::kPageSize), hits, &error))
+        const std::shared_ptr<const MemoryFileIndex> copy
+            = m_keeper ? m_keeper->current(worker, *index) : nullptr;
+        if (copy && copy->findFiles(query, hits))
+            ++m_fromMemory;
+        else if (!index->findFiles(query, hits, &error))
             return storeFailed(worker, error);
         QString next;
         if (hits.size() > ResultPage::kPageSize) {

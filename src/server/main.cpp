@@ -36,6 +36,7 @@ int usage()
 {
     std::fputs("usage: haulwave-server serve [--listen ADDR:PORT] [--public-host HOST:PORT]\n"
                "                             [--store ADDRESS] [--threads N] [--no-demo]\n"
+               "                             [--no-files-in-memory]\n"
                "       haulwave-server crawl [--store ADDRESS] [--depth N] [--pages N]\n"
                "                             [--rate REQUESTS_PER_SECOND] URL...\n"
                "       haulwave-server stats [--store ADDRESS]\n"
@@ -104,6 +105,7 @@ int serve(const QCommandLineParser &parser)
                                                        : QStringLiteral(HAULWAVE_MAKER_HOST);
     config.workers = options.threads;
     config.demo = !parser.isSet(u"no-demo"_s);
+    config.filesInMemory = !parser.isSet(u"no-files-in-memory"_s);
     SearchService service(*store, config);
 
     // The listener's threads must not take SIGINT/SIGTERM: the main thread waits for them.
@@ -210,6 +212,7 @@ int main(int argc, char **argv)
         {u"store"_s, u"Index store: SQLite file, sqlite:PATH or postgresql://..."_s, u"address"_s},
         {u"threads"_s, u"Listener threads."_s, u"n"_s},
         {u"no-demo"_s, u"Do not serve the demo folder."_s},
+        {u"no-files-in-memory"_s, u"Answer file queries from the store, without a copy in memory."_s},
         {u"depth"_s, u"Crawl: folder levels below the start."_s, u"n"_s},
         {u"pages"_s, u"Crawl: most listings to read."_s, u"n"_s},
         {u"rate"_s, u"Crawl: requests per second to the site."_s, u"r"_s},

@@ -1,9 +1,11 @@
 // The index store's behaviour, every case against both back ends: the SQLite file and a real
 // PostgreSQL (the throwaway cluster scripts/test-servers starts; its rows are skipped only when
-// no servers.env names one).
+// no servers.env names one). The file queries also run a third time against the search
+// server's copy in memory, made from the SQLite file: it must answer exactly as the store.
 #include "TestServers.h"
 #include "index/IndexStore.h"
 #include "index/KeywordMatch.h"
+#include "index/MemoryFileIndex.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -23,16 +25,23 @@ namespace {
 
 const QString kSqlite = QStringLiteral("sqlite");
 const QString kPostgres = QStringLiteral("postgres");
+const QString kMemory = QStringLiteral("memory");
 
 const QDateTime kDay1 = QDateTime(QDate(2026, 3, 1), QTime(12, 0), Qt::UTC);
 const QDateTime kDay2 = kDay1.addDays(1);
 const QDateTime kDay3 = kDay1.addDays(2);
 
 // One row per back end: "sqlite: NAME" and "postgres: NAME", the back end as first column.
+// File query cases add "memory: NAME" too.
+bool g_withMemory = false;
+
 template <typename... Values>
 void addRows(const char *name, const Values &...values)
 {
-    for (const QString &backend : {kSqlite, kPostgres}) {
+    QStringList backends{kSqlite, kPostgres};
+    if (g_withMemory)
+        backends << kMemory;
+    for (const QString &backend : std::as_const(backends)) {
         QTestData &row = QTest::newRow(qPrintable(backend + QStringLiteral(": ") + QLatin1String(name)));
         row << backend;
         (void)(row << ... << values);
@@ -43,6 +52,48 @@ void addBackendRows()
 {
     QTest::addColumn<QString>("backend");
     addRows("");
+}
+
+// Rows of a file query case: the data function runs with the memory rows switched on.
+#define WITH_MEMORY_ROWS()                                                                     \
+    g_withMemory = true;                                                                       \
+    const auto memoryRowsOff = qScopeGuard([] { g_withMemory = false; })
+
+// A reader that answers file queries from a copy in memory made at each query (so it is
+// never behind the store), and everything else, and what the copy declines, from the store.
+class MemoryCopyReader : public IndexReader
+{
+public:
+    explicit MemoryCopyReader(std::unique_ptr<IndexReader> store) : m_store(std::move(store)) {}
+
+    bool findFiles(const FileQuery &query, QVector<FileHit> &hits, QString *error) override
+    {
+        MemoryFileIndexBuilder builder;
+        if (!m_store->readLiveFiles(builder, error))
+            return false;
+        return builder.finish()->findFiles(query, hits) || m_store->findFiles(query, hits, error);
+    }
+    bool findSites(const QStringList &keywords, int offset, int limit, QVector<SiteHit> &hits,
+                   QString *error) override
+    {
+        return m_store->findSites(keywords, offset, limit, hits, error);
+    }
+    bool topSites(const QString &typeCode, int limit, QVector<SiteHit> &hits,
+                  QString *error) override
+    {
+        return m_store->topSites(typeCode, limit, hits, error);
+    }
+
+private:
+    std::unique_ptr<IndexReader> m_store;
+};
+
+std::unique_ptr<IndexReader> readerFor(IndexStore &store, const QString &backend, QString *error)
+{
+    std::unique_ptr<IndexReader> reader = store.reader(error);
+    if (reader && backend == kMemory)
+        return std::make_unique<MemoryCopyReader>(std::move(reader));
+    return reader;
 }
 
 FileRecord file(const QString &site, const QString &path, const QString &type, qint64 size = 1000)
@@ -102,7 +153,11 @@ private Q_SLOTS:
     void schemaVersion();
     void roundTrip_data();
     void roundTrip();
-    void upsertRefreshes_data() { addBackendRows(); }
+    void upsertRefreshes_data()
+    {
+        WITH_MEMORY_ROWS();
+        addBackendRows();
+    }
     void upsertRefreshes();
     void unknownSiteFails_data() { addBackendRows(); }
     void unknownSiteFails();
@@ -120,13 +175,21 @@ private Q_SLOTS:
     void offsetsAndLimits();
     void qualityOrder_data();
     void qualityOrder();
-    void relevanceWithinDay_data() { addBackendRows(); }
+    void relevanceWithinDay_data()
+    {
+        WITH_MEMORY_ROWS();
+        addBackendRows();
+    }
     void relevanceWithinDay();
     void findSites_data();
     void findSites();
     void topSites_data();
     void topSites();
-    void readerBesideWriter_data() { addBackendRows(); }
+    void readerBesideWriter_data()
+    {
+        WITH_MEMORY_ROWS();
+        addBackendRows();
+    }
     void readerBesideWriter();
     void postgresGoneAndBack();
 
@@ -283,6 +346,7 @@ void IndexStoreTest::schemaVersion()
 
 void IndexStoreTest::roundTrip_data()
 {
+    WITH_MEMORY_ROWS();
     QTest::addColumn<QString>("backend");
     QTest::addColumn<QString>("site");
     QTest::addColumn<QString>("path");
@@ -314,7 +378,7 @@ void IndexStoreTest::roundTrip()
     QVERIFY2(store->upsertFiles({record, file(kWeb, "/other/unrelated.mp3", "MP3")}, kDay1, &error),
              qPrintable(error));
 
-    auto reader = store->reader(&error);
+    auto reader = readerFor(*store, backend, &error);
     QVERIFY2(reader, qPrintable(error));
     QVector<FileHit> hits;
     QVERIFY2(reader->findFiles(query({keyword}), hits, &error), qPrintable(error));
@@ -352,7 +416,7 @@ void IndexStoreTest::upsertRefreshes()
     QCOMPARE(stats.vanishedFiles, qint64(1));
     QCOMPARE(stats.sites, qint64(2));
 
-    auto reader = store->reader(&error);
+    auto reader = readerFor(*store, backend, &error);
     QVERIFY(reader);
     QVector<FileHit> hits;
     QVERIFY(reader->findFiles(query({".mp3"}), hits, &error));
@@ -389,6 +453,7 @@ void IndexStoreTest::unknownSiteFails()
 
 void IndexStoreTest::vanishedHidden_data()
 {
+    WITH_MEMORY_ROWS();
     QTest::addColumn<QString>("backend");
     QTest::addColumn<QString>("how"); // which query must not show the vanished file
     addRows("long keyword", QStringLiteral("long"));
@@ -406,7 +471,7 @@ void IndexStoreTest::vanishedHidden()
     QVERIFY(store->upsertFiles({file(kWeb, "/a/stay ab.mp3", "MP3")}, kDay2, &error));
     QVERIFY(store->upsertFiles({file(kFtp, "/a/leave ab.mp3", "MP3")}, kDay1, &error));
     QVERIFY(store->markVanished(kFtp, kDay2, &error));
-    auto reader = store->reader(&error);
+    auto reader = readerFor(*store, backend, &error);
     QVERIFY(reader);
 
     if (how == QLatin1String("long") || how == QLatin1String("short")) {
@@ -459,6 +524,7 @@ void IndexStoreTest::signUps()
 
 void IndexStoreTest::filters_data()
 {
+    WITH_MEMORY_ROWS();
     QTest::addColumn<QString>("backend");
     QTest::addColumn<int>("types");
     QTest::addColumn<QString>("typeCode");
@@ -498,7 +564,7 @@ void IndexStoreTest::filters()
                                 secure, file(kFtp, "/a/song.ra", "RA"),
                                 file(kWeb, "/a/song.swf", "SWF")},
                                kDay1, &error));
-    auto reader = store->reader(&error);
+    auto reader = readerFor(*store, backend, &error);
     QVERIFY(reader);
     // Each filter with a long keyword (full-text path), a short one and none (scans).
     for (const QStringList &keywords : {QStringList{"song"}, QStringList{"so"}, QStringList{}}) {
@@ -514,6 +580,7 @@ void IndexStoreTest::filters()
 
 void IndexStoreTest::keywords_data()
 {
+    WITH_MEMORY_ROWS();
     QTest::addColumn<QString>("backend");
     QTest::addColumn<QStringList>("keywords");
     QTest::addColumn<bool>("matchFolders");
@@ -584,7 +651,7 @@ void IndexStoreTest::keywords()
                                 file(kWeb, "/music/100% pure.mp3", "MP3"),
                                 file(kWeb, "/music/low_line.mp3", "MP3")},
                                kDay1, &error));
-    auto reader = store->reader(&error);
+    auto reader = readerFor(*store, backend, &error);
     QVERIFY(reader);
     FileQuery q = query(keywords);
     q.matchFolders = matchFolders;
@@ -599,6 +666,7 @@ void IndexStoreTest::keywords()
 
 void IndexStoreTest::manyKeywords_data()
 {
+    WITH_MEMORY_ROWS();
     QTest::addColumn<QString>("backend");
     QTest::addColumn<QStringList>("keywords");
     QTest::addColumn<int>("expected");
@@ -628,7 +696,7 @@ void IndexStoreTest::manyKeywords()
     QVERIFY(store->upsertFiles({file(kWeb, "/t/track 1.mp3", "MP3"), file(kWeb, "/t/track 2.mp3", "MP3"),
                                 file(kWeb, "/t/track 3.mp3", "MP3"), file(kWeb, "/t/other.mp3", "MP3")},
                                kDay1, &error));
-    auto reader = store->reader(&error);
+    auto reader = readerFor(*store, backend, &error);
     QVERIFY(reader);
     QVector<FileHit> hits;
     QVERIFY2(reader->findFiles(query(keywords), hits, &error), qPrintable(error));
@@ -640,6 +708,7 @@ void IndexStoreTest::manyKeywords()
 
 void IndexStoreTest::offsetsAndLimits_data()
 {
+    WITH_MEMORY_ROWS();
     QTest::addColumn<QString>("backend");
     QTest::addColumn<QString>("keyword");
     QTest::addColumn<int>("offset");
@@ -673,7 +742,7 @@ void IndexStoreTest::offsetsAndLimits()
         files.append(file(kWeb, QStringLiteral("/p/piece %1.mp3").arg(i), "MP3"));
     files.append(file(kWeb, "/p/other.mp3", "MP3"));
     QVERIFY(store->upsertFiles(files, kDay1, &error));
-    auto reader = store->reader(&error);
+    auto reader = readerFor(*store, backend, &error);
     QVERIFY(reader);
     QVector<FileHit> all;
     QVERIFY(reader->findFiles(query({keyword}), all, &error));
@@ -688,6 +757,7 @@ void IndexStoreTest::offsetsAndLimits()
 
 void IndexStoreTest::qualityOrder_data()
 {
+    WITH_MEMORY_ROWS();
     QTest::addColumn<QString>("backend");
     QTest::addColumn<QString>("keyword");
     QTest::addColumn<int>("fillers"); // more files that match, unchecked and seen on day 1
@@ -724,7 +794,7 @@ void IndexStoreTest::qualityOrder()
     QVERIFY(store->upsertFiles({file(kWeb, "/q/tune vanished.mp3", "MP3")}, kDay1.addSecs(-10), &error));
     QVERIFY(store->markVanished(kWeb, kDay1, &error));
 
-    auto reader = store->reader(&error);
+    auto reader = readerFor(*store, backend, &error);
     QVERIFY(reader);
     FileQuery q = query({keyword});
     q.limit = 1000;
@@ -759,7 +829,7 @@ void IndexStoreTest::relevanceWithinDay()
     QVERIFY(store->upsertFiles({file(kWeb, "/r/a long name that also holds anthem somewhere.mp3", "MP3"),
                                 file(kWeb, "/r/anthem.mp3", "MP3")},
                                kDay1, &error));
-    auto reader = store->reader(&error);
+    auto reader = readerFor(*store, backend, &error);
     QVERIFY(reader);
     QVector<FileHit> hits;
     QVERIFY2(reader->findFiles(query({"anthem"}), hits, &error), qPrintable(error));
@@ -798,7 +868,7 @@ void IndexStoreTest::findSites()
                                 file(kFtp, "/b/song 2.wav", "WAV"),
                                 file("http://mirror.example/", "/x/other.mp3", "MP3")},
                                kDay1, &error));
-    auto reader = store->reader(&error);
+    auto reader = readerFor(*store, backend, &error);
     QVERIFY(reader);
     QVector<SiteHit> sites;
     QVERIFY2(reader->findSites(keywords, 0, 10, sites, &error), qPrintable(error));
@@ -846,7 +916,7 @@ void IndexStoreTest::topSites()
                                 file(kWeb, "/1.wav", "WAV"), file(kWeb, "/2.wav", "WAV"),
                                 file(kWeb, "/1.mov", "MOV")},
                                kDay1, &error));
-    auto reader = store->reader(&error);
+    auto reader = readerFor(*store, backend, &error);
     QVERIFY(reader);
     QVector<SiteHit> sites;
     QVERIFY2(reader->topSites(code, limit, sites, &error), qPrintable(error));
@@ -864,8 +934,8 @@ void IndexStoreTest::readerBesideWriter()
     QString error;
     QVERIFY(fillStandardSites(*store));
     // Readers made before the writes, each on its own connection, see every committed call.
-    auto first = store->reader(&error);
-    auto second = store->reader(&error);
+    auto first = readerFor(*store, backend, &error);
+    auto second = readerFor(*store, backend, &error);
     QVERIFY(first && second);
     QVector<FileHit> hits;
     QVERIFY(first->findFiles(query({"fresh"}), hits, &error));

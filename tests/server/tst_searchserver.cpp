@@ -193,6 +193,7 @@ private Q_SLOTS:
     void clientRoundTrip_data();
     void clientRoundTrip();
     void demoFolderOnAFreshIndex();
+    void newFilesFoundAtOnce();
 
 private:
     Found search(const QByteArray &target);
@@ -240,6 +241,8 @@ void tst_SearchServer::initTestCase()
     config.publicHost = u"search.example.org:8470"_s;
     config.workers = 2;
     m_service = std::make_unique<SearchService>(*m_store, config);
+    // File queries below are answered from the copy in memory (folder queries excepted).
+    QVERIFY(m_service->waitForFilesInMemory(10000));
     HttpListener::Options options;
     options.threads = 2;
     options.headTimeout = std::chrono::milliseconds(1500);
@@ -630,6 +633,26 @@ void tst_SearchServer::demoFolderOnAFreshIndex()
     QCOMPARE(tree, expected);
     QCOMPARE(client.lstHTML.count(), expected.size());
     listener.stop();
+}
+
+// A file stored while the server runs is found by the very next query (the copy in memory
+// is then out of date and small, so the store answers), and from memory once the copy is
+// made again.
+void tst_SearchServer::newFilesFoundAtOnce()
+{
+    const QByteArray target = "/search.asp?T1=zebra&V=3.1&P=M&ALL=1&";
+    QVERIFY(search(target).files.isEmpty());
+    QString error;
+    QVERIFY2(m_store->upsertFiles({file(kSiteA, u"/new/"_s, u"zebra crossing.mp3"_s, u"MP3"_s)},
+                                  QDateTime::currentDateTimeUtc(), &error),
+             qPrintable(error));
+    QCOMPARE(search(target).files.size(), 1);
+    QVERIFY(m_service->waitForFilesInMemory(10000));
+    const qint64 fromMemory = m_service->filesAnsweredFromMemory();
+    const Found found = search(target);
+    QCOMPARE(found.files.size(), 1);
+    QVERIFY(found.files.first().startsWith(u"zebra crossing.mp3|"_s));
+    QCOMPARE(m_service->filesAnsweredFromMemory(), fromMemory + 1);
 }
 
 QTEST_GUILESS_MAIN(tst_SearchServer)
