@@ -4,6 +4,8 @@
 #include "index/KeywordMatch.h"
 #include "index/QualityOrder.h"
 
+#include <QScopeGuard>
+
 #include <algorithm>
 #include <bit>
 #include <bitset>
@@ -31,6 +33,8 @@ void trigramsOf(std::string_view text, std::vector<quint32> &out)
 // What a cursor step costs against setting or clearing one bitmap bit, roughly: it decides
 // how a keyword of several words tests the driver's rows.
 constexpr quint64 kGallopCost = 8;
+// A bitmap up to this size stays in a processor's second-level cache.
+constexpr size_t kCachedBitmapBytes = 256 * 1024;
 
 bool isWordByte(char c)
 {
@@ -434,7 +438,7 @@ bool MemoryFileIndex::findFiles(const FileQuery &query, QVector<FileHit> &hits) 
         std::vector<quint32> words;
         quint64 rows = 0;       // sum over its words
         bool exact = false;     // its rows are exactly its words' rows
-        const std::vector<quint64> *bitmap = nullptr;
+        std::vector<const std::vector<quint64> *> maps;
         std::vector<Cursor> cursors;
     };
     std::vector<Term> terms(longTerms.size());
@@ -470,47 +474,79 @@ bool MemoryFileIndex::findFiles(const FileQuery &query, QVector<FileHit> &hits) 
     const quint64 driverRows = scanAll ? m_rows.size() : terms[driver].rows;
 
     // The rows of a keyword as one bitmap: its word's own, or one made for this query.
-    std::vector<std::vector<quint64>> unions;
-    unions.reserve(terms.size());
-    const auto bitmapOf = [&](const Term &term) -> const std::vector<quint64> * {
-        if (term.words.size() == 1 && m_words[term.words.front()].bitmap >= 0)
-            return &m_bitmaps[size_t(m_words[term.words.front()].bitmap)];
-        std::vector<quint64> &bits = unions.emplace_back((m_rows.size() + 63) / 64, 0);
-        for (const quint32 w : term.words) {
-            const Word &word = m_words[w];
-            for (quint64 i = word.begin; i < word.begin + word.count; ++i)
-                bits[m_postings[i] / 64] |= quint64(1) << (m_postings[i] % 64);
+    // How a keyword tests a row: the bitmaps its common words keep, plus its other words'
+    // rows either as cursors (when the driver is short) or set into a bitmap for this query.
+    // Those bitmaps are this thread's, kept zeroed between queries (a fresh one of a large
+    // index would cost a page fault per 4 KiB) and cleared again where they were set.
+    thread_local std::vector<std::vector<quint64>> scratch;
+    const size_t blockCount = (m_rows.size() + 63) / 64;
+    if (scratch.size() < terms.size())
+        scratch.resize(terms.size()); // before any pointer into it is taken
+    std::vector<std::vector<quint32>> scratchWords; // what each scratch bitmap holds
+    const auto clearScratch = qScopeGuard([&] {
+        for (size_t u = 0; u < scratchWords.size(); ++u) {
+            for (const quint32 w : scratchWords[u]) {
+                const Word &word = m_words[w];
+                for (quint64 i = word.begin; i < word.begin + word.count; ++i)
+                    scratch[u][m_postings[i] / 64] = 0;
+            }
         }
-        return &bits;
-    };
+    });
 
-    // A common driver (or one of many words) is walked as the AND of every keyword's bitmap,
-    // 64 rows a step; a rare one as its sorted rows, the other keywords testing each row by
-    // a bit, or by cursors in their words' rows when that is cheaper than making a bitmap.
+    // A common driver (or one of many words) is walked as the AND of every keyword's
+    // bitmaps, 64 rows a step and in memory order; a rarer one as its sorted rows, each
+    // tested by the others. While a bitmap fits in the processor's cache a random bit test
+    // is cheap, so "common" is one row in 64; beyond, each test is a cache miss costing
+    // about eight 64-row steps of the walk, so it is one row in 512.
+    const bool bitmapsCached = blockCount * sizeof(quint64) <= kCachedBitmapBytes;
     const bool bitmapWalk
-        = !scanAll && (driverRows > m_rows.size() / 64 || terms[driver].words.size() > 16);
+        = !scanAll
+        && (driverRows > m_rows.size() / (bitmapsCached ? 64 : 512)
+            || terms[driver].words.size() > 16);
     for (size_t t = 0; t < terms.size(); ++t) {
         Term &term = terms[t];
         if (term.words.empty() || (t == driver && !bitmapWalk))
             continue;
-        if (bitmapWalk || (term.words.size() == 1 && m_words[term.words.front()].bitmap >= 0)
-            || driverRows * term.words.size() * kGallopCost >= term.rows + m_rows.size() / 64) {
-            term.bitmap = bitmapOf(term);
-        } else {
-            for (const quint32 w : term.words)
+        std::vector<quint32> sparse;
+        quint64 sparseRows = 0;
+        for (const quint32 w : term.words) {
+            if (m_words[w].bitmap >= 0) {
+                term.maps.push_back(&m_bitmaps[size_t(m_words[w].bitmap)]);
+            } else {
+                sparse.push_back(w);
+                sparseRows += m_words[w].count;
+            }
+        }
+        if (sparse.empty())
+            continue;
+        if (!bitmapWalk && driverRows * sparse.size() * kGallopCost < sparseRows) {
+            for (const quint32 w : sparse)
                 term.cursors.push_back(
                     {m_words[w].begin, m_words[w].begin, m_words[w].begin + m_words[w].count});
+            continue;
         }
+        std::vector<quint64> &bits = scratch[scratchWords.size()];
+        if (bits.size() < blockCount)
+            bits.assign(blockCount, 0);
+        for (const quint32 w : sparse) {
+            const Word &word = m_words[w];
+            for (quint64 i = word.begin; i < word.begin + word.count; ++i)
+                bits[m_postings[i] / 64] |= quint64(1) << (m_postings[i] % 64);
+        }
+        scratchWords.push_back(std::move(sparse));
+        term.maps.push_back(&bits);
     }
     const auto holds = [this](Term &term, quint32 r) {
-        if (term.bitmap)
-            return bool(((*term.bitmap)[r / 64] >> (r % 64)) & 1);
-        bool any = false;
+        for (const std::vector<quint64> *map : term.maps) {
+            if (((*map)[r / 64] >> (r % 64)) & 1)
+                return true;
+        }
         for (Cursor &cursor : term.cursors) {
             cursor.at = gallop(m_postings, cursor.end, cursor.at, r);
-            any = any || (cursor.at < cursor.end && m_postings[cursor.at] == r);
+            if (cursor.at < cursor.end && m_postings[cursor.at] == r)
+                return true;
         }
-        return any;
+        return false;
     };
 
     qint64 nameHits = 0;
@@ -532,17 +568,17 @@ bool MemoryFileIndex::findFiles(const FileQuery &query, QVector<FileHit> &hits) 
     };
 
     if (bitmapWalk) {
-        std::vector<const std::vector<quint64> *> maps;
-        for (const Term &term : terms) {
-            if (term.bitmap)
-                maps.push_back(term.bitmap);
-        }
-        const size_t blocks = (m_rows.size() + 63) / 64;
         bool more = true;
-        for (size_t block = 0; block < blocks && more; ++block) {
+        for (size_t block = 0; block < blockCount && more; ++block) {
             quint64 bits = ~quint64(0);
-            for (const std::vector<quint64> *map : maps)
-                bits &= (*map)[block];
+            for (const Term &term : terms) {
+                if (term.maps.empty())
+                    continue;
+                quint64 any = 0;
+                for (const std::vector<quint64> *map : term.maps)
+                    any |= (*map)[block];
+                bits &= any;
+            }
             while (bits && more) {
                 more = visit(quint32(block * 64 + size_t(std::countr_zero(bits))));
                 bits &= bits - 1;
