@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSortFilterProxyModel>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -146,6 +147,10 @@ void tst_Prompts::qtInput()
 
 void tst_Prompts::qtOpenFileNameShowsPrograms()
 {
+    // A file dialog restores what an earlier run stored (history, view, last folder) from
+    // Qt's own settings in the test's home: every run starts without them.
+    QFile::remove(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+                  + u"/QtProject.conf"_s);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const auto makeFile = [&](const QString &name, QFile::Permissions permissions) {
