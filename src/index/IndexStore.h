@@ -120,6 +120,9 @@ public:
     static std::unique_ptr<IndexStore> open(const QString &address, QString *error);
 
     virtual std::unique_ptr<IndexReader> reader(QString *error) = 0;
+    // Whether its readers keep a change mark (IndexReader::hasChangeMark), so the files can
+    // be copied into memory and the copy kept up to date.
+    virtual bool hasChangeMark() const { return false; }
 
     virtual bool upsertSite(const SiteRecord &site, QString *error) = 0;
     // Inserts new files and refreshes known ones ("last seen" = `seenAt`, vanished mark cleared).

@@ -16,6 +16,7 @@ public:
     static std::unique_ptr<SqliteIndexStore> open(const QString &path, QString *error);
 
     std::unique_ptr<IndexReader> reader(QString *error) override;
+    bool hasChangeMark() const override { return true; }
 
     bool upsertSite(const SiteRecord &site, QString *error) override;
     bool upsertFiles(const QVector<FileRecord> &files, const QDateTime &seenAt,

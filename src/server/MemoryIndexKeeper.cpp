@@ -105,8 +105,6 @@ void MemoryIndexKeeper::run()
                 const std::lock_guard watchGuard(m_watchLock);
                 m_watch = std::move(watch);
             }
-            if (reader && !reader->hasChangeMark())
-                return; // this store answers every query itself
             std::shared_ptr<Copy> copy;
             const Clock::time_point start = Clock::now();
             if (reader && m_watch) {

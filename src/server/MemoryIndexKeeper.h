@@ -15,10 +15,11 @@ class IndexReader;
 class IndexStore;
 class MemoryFileIndex;
 
-// Keeps a MemoryFileIndex of the store up to date for the serving threads. A thread of its
-// own builds the copy at start and again whenever the store has changed (a crawl in another
-// process, a check outcome), never sooner after the last build than four times that build
-// took, so a crawl that writes all the time costs a bounded share of one core. Until the
+// Keeps a MemoryFileIndex of the store up to date for the serving threads; only for a store
+// that keeps a change mark (IndexStore::hasChangeMark). A thread of its own builds the copy
+// at start and again whenever the store has changed (a crawl in another process, a check
+// outcome), never sooner after the last build than four times that build took, so a crawl
+// that writes all the time costs a bounded share of one core. Until the
 // first copy is there, and while a copy is out of date and small enough to be rebuilt at
 // once (under kSmallBuild), queries go to the store: a small index answers exactly what is
 // stored; a large one answers what was stored at its last build, a few build times behind.

@@ -40,7 +40,7 @@ SearchService::SearchService(IndexStore &store, Config config)
             m_demoFiles.insert(file.name, DemoDirectory::content(file));
         m_demoListing = DemoDirectory::listingPage();
     }
-    if (m_config.filesInMemory)
+    if (m_config.filesInMemory && m_store.hasChangeMark())
         m_keeper = std::make_unique<MemoryIndexKeeper>(m_store, m_storeLock, int(m_readers.size()),
                                                        &ServerLog::line);
 }
