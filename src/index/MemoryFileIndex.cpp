@@ -519,7 +519,9 @@ bool MemoryFileIndex::findFiles(const FileQuery &query, QVector<FileHit> &hits) 
         }
         if (sparse.empty())
             continue;
-        if (!bitmapWalk && driverRows * sparse.size() * kGallopCost < sparseRows) {
+        // The walk reads its rare words' rows as it goes (cursors), so nothing is set into a
+        // bitmap of the whole index and cleared again.
+        if (bitmapWalk || driverRows * sparse.size() * kGallopCost < sparseRows) {
             for (const quint32 w : sparse)
                 term.cursors.push_back(
                     {m_words[w].begin, m_words[w].begin, m_words[w].begin + m_words[w].count});
@@ -568,20 +570,41 @@ bool MemoryFileIndex::findFiles(const FileQuery &query, QVector<FileHit> &hits) 
     };
 
     if (bitmapWalk) {
+        // A chunk of 64-row blocks at a time: each keyword's bitmaps ORed with the rows of
+        // its rare words that fall in the chunk, the keywords ANDed, in plain loops over
+        // small arrays; then the rows.
+        constexpr size_t kChunk = 256;
+        quint64 all[kChunk];
+        quint64 any[kChunk];
         bool more = true;
-        for (size_t block = 0; block < blockCount && more; ++block) {
-            quint64 bits = ~quint64(0);
-            for (const Term &term : terms) {
-                if (term.maps.empty())
+        for (size_t first = 0; first < blockCount && more; first += kChunk) {
+            const size_t n = std::min(kChunk, blockCount - first);
+            const quint64 rowEnd = quint64(first + n) * 64;
+            std::fill_n(all, n, ~quint64(0));
+            for (Term &term : terms) {
+                if (term.maps.empty() && term.cursors.empty())
                     continue;
-                quint64 any = 0;
-                for (const std::vector<quint64> *map : term.maps)
-                    any |= (*map)[block];
-                bits &= any;
+                std::fill_n(any, n, 0);
+                for (const std::vector<quint64> *map : term.maps) {
+                    const quint64 *words = map->data() + first;
+                    for (size_t i = 0; i < n; ++i)
+                        any[i] |= words[i];
+                }
+                for (Cursor &cursor : term.cursors) {
+                    for (; cursor.at < cursor.end && m_postings[cursor.at] < rowEnd; ++cursor.at) {
+                        const quint32 r = m_postings[cursor.at];
+                        any[r / 64 - first] |= quint64(1) << (r % 64);
+                    }
+                }
+                for (size_t i = 0; i < n; ++i)
+                    all[i] &= any[i];
             }
-            while (bits && more) {
-                more = visit(quint32(block * 64 + size_t(std::countr_zero(bits))));
-                bits &= bits - 1;
+            for (size_t i = 0; i < n && more; ++i) {
+                quint64 bits = all[i];
+                while (bits && more) {
+                    more = visit(quint32((first + i) * 64 + size_t(std::countr_zero(bits))));
+                    bits &= bits - 1;
+                }
             }
         }
     } else if (scanAll) {
