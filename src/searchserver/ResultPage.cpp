@@ -17,7 +17,13 @@ namespace {
 void appendCode(QString &out, char16_t c)
 {
     out += u'%';
-    out += QString::number(c, 16).toUpper().rightJustified(2, u'0');
+    if (c > 0xFF) {
+        out += QString::number(c, 16).toUpper();
+        return;
+    }
+    static constexpr char16_t kHex[] = u"0123456789ABCDEF";
+    out += QChar(kHex[c >> 4]); // two digits, no string made for them: this runs per '%'
+    out += QChar(kHex[c & 0xF]);
 }
 
 bool isControl(char16_t c)
