@@ -184,6 +184,10 @@ void tst_Prompts::qtOpenFileNameShowsPrograms()
         for (int row = 0; row < proxy->rowCount(shown); ++row)
             listed.append(proxy->index(row, 0, shown).data().toString());
         dialog->selectFile(dir.filePath(u"client"_s));
+        // The selection reaches the view through the proxy when the event loop runs; the
+        // Open button is pressed once it is there, as a person would.
+        QTRY_COMPARE_WITH_TIMEOUT(dialog->selectedFiles(), QStringList{dir.filePath(u"client"_s)},
+                                  10000);
         static_cast<QDialog *>(dialog)->accept(); // as the Open button does
     });
     QtPrompts prompts;
