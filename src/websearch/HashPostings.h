@@ -62,20 +62,23 @@ public:
     {
         if (2 * (m_used + 1) > m_slots.size())
             grow();
-        Slot &slot = m_slots[probe(hash)];
-        if (slot.count == 0) {
-            slot.hash = hash;
+        const uint32_t key = keyOf(hash);
+        Slot &slot = m_slots[probe(key)];
+        int count = 1;
+        if (slot.head < 0) {
+            slot.key = key;
             ++m_used;
+        } else {
+            count += m_postings[size_t(slot.head)].count;
         }
-        m_postings.push_back({id, slot.head});
+        m_postings.push_back({id, slot.head, count});
         slot.head = int(m_postings.size() - 1);
-        ++slot.count;
     }
 
     int count(size_t hash) const
     {
         const Slot *slot = find(hash);
-        return slot ? slot->count : 0;
+        return slot ? m_postings[size_t(slot->head)].count : 0;
     }
 
     // True when `test(id)` holds for an id filed under `hash`; an id filed several times
@@ -97,25 +100,30 @@ public:
     }
 
 private:
+    // Eight bytes a slot, so a large search's table stays small enough for the processor's
+    // caches: a 32-bit key of the hash stands for it. Two hashes with one key share a chain,
+    // which is harmless: every id found is checked against the text itself.
     struct Slot
     {
-        size_t hash = 0;
-        int head = -1; // newest posting of this hash
-        int count = 0; // 0: the slot is free
+        uint32_t key = 0;
+        int head = -1; // newest posting of this key; -1: the slot is free
     };
     struct Posting
     {
         int id;
-        int next; // the posting filed before it under the same hash, -1 at the end
+        int next;  // the posting filed before it under the same key, -1 at the end
+        int count; // postings under the key up to this one
     };
 
-    // Where `hash` is, or the free slot where it would go. The table is never full.
-    size_t probe(size_t hash) const
+    static uint32_t keyOf(size_t hash) { return uint32_t(hash ^ (uint64_t(hash) >> 32)); }
+
+    // Where `key` is, or the free slot where it would go. The table is never full.
+    size_t probe(uint32_t key) const
     {
         const size_t mask = m_slots.size() - 1;
-        // The low bits choose the slot: fold the high ones in so that any hash spreads.
-        size_t at = (hash ^ (hash >> 29) ^ (hash >> 47)) & mask;
-        while (m_slots[at].count != 0 && m_slots[at].hash != hash)
+        // Fibonacci hashing spreads any key over the slots.
+        size_t at = size_t((uint64_t(key) * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+        while (m_slots[at].head >= 0 && m_slots[at].key != key)
             at = (at + 1) & mask;
         return at;
     }
@@ -124,8 +132,8 @@ private:
     {
         if (m_slots.empty())
             return nullptr;
-        const Slot &slot = m_slots[probe(hash)];
-        return slot.count != 0 ? &slot : nullptr;
+        const Slot &slot = m_slots[probe(keyOf(hash))];
+        return slot.head >= 0 ? &slot : nullptr;
     }
 
     void grow()
@@ -134,8 +142,8 @@ private:
         m_spare.assign(m_slots.empty() ? 64 : m_slots.size() * 2, Slot());
         m_slots.swap(m_spare);
         for (const Slot &slot : m_spare) {
-            if (slot.count != 0)
-                m_slots[probe(slot.hash)] = slot;
+            if (slot.head >= 0)
+                m_slots[probe(slot.key)] = slot;
         }
         m_spare.clear();
     }
