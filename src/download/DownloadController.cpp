@@ -7,6 +7,7 @@
 #include "components/ItemList.h"
 #include "components/waitWhile.h"
 #include "download/LinkParts.h"
+#include "download/ListCaptions.h"
 #include "download/NewsDownloads.h"
 #include "download/ReplyClasses.h"
 
@@ -315,8 +316,7 @@ void DownloadController::FtpDownload(const QString &link, int index)
     } else {
         if (m_lstFiles.findItem(m_fileName, ItemList::TextContains) < 0) {
             m_lstFiles.appendItem(m_fileName);
-            m_shell.setFilesCaption(
-                QStringLiteral("Files Downloaded (%1)").arg(m_lstFiles.count()));
+            m_shell.setFilesCaption(ListCaptions::filesDownloaded(m_lstFiles.count()));
         }
     }
     m_lstTree.setText(index, colourMark(outcome) + text);
@@ -326,7 +326,7 @@ void DownloadController::FtpDownload(const QString &link, int index)
         const QString entry = colourMark(outcome) + siteOfLink(m_lstTree.tag(index));
         if (m_lstSites.findItem(entry, ItemList::TextContains) < 0)
             m_lstSites.appendItem(entry);
-        m_shell.setSitesCaption(QStringLiteral("FTP Sites (%1)").arg(m_lstSites.count()));
+        m_shell.setSitesCaption(ListCaptions::ftpSites(m_lstSites.count()));
     }
     if (m_shell.cancelFlag)
         setStatus(QStringLiteral("Cancelled."));

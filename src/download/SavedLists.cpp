@@ -4,6 +4,7 @@
 #include "app/Shell.h"
 #include "components/ItemList.h"
 #include "download/LinkParts.h"
+#include "download/ListCaptions.h"
 #include "download/TargetOpener.h"
 
 #include <QCoreApplication>
@@ -135,7 +136,7 @@ void SavedLists::deleteSites()
     m_sites.saveToFile(m_savedSitesFile);
     if (m_sites.count() > 0)
         m_sites.setCurrentIndex(0);
-    m_shell.setSitesCaption(u"FTP Sites ("_s + QString::number(m_sites.count()) + u')');
+    m_shell.setSitesCaption(ListCaptions::ftpSites(m_sites.count()));
 }
 
 void SavedLists::saveVerifiedSites()

@@ -7,6 +7,7 @@
 #include "components/NntpClient.h"
 #include "components/waitWhile.h"
 #include "download/LinkParts.h"
+#include "download/ListCaptions.h"
 #include "usenet/AttachmentHeader.h"
 #include "usenet/PartCollector.h"
 #include "usenet/UsenetController.h"
@@ -234,8 +235,7 @@ bool ArticleDownload::decodePosting(bool base64Encoded, bool yEnc)
 void ArticleDownload::addFile(const QString &name)
 {
     m_parts.lstFiles.appendItem(name);
-    m_parts.shell.setFilesCaption(
-        u"Files Downloaded ("_s + QString::number(m_parts.lstFiles.count()) + u')');
+    m_parts.shell.setFilesCaption(ListCaptions::filesDownloaded(m_parts.lstFiles.count()));
 }
 
 // ---- one article -------------------------------------------------------------------------

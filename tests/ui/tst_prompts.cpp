@@ -183,11 +183,12 @@ void tst_Prompts::qtOpenFileNameShowsPrograms()
         const QModelIndex shown = proxy->mapFromSource(folder);
         for (int row = 0; row < proxy->rowCount(shown); ++row)
             listed.append(proxy->index(row, 0, shown).data().toString());
-        dialog->selectFile(dir.filePath(u"client"_s));
-        // The selection reaches the view through the proxy when the event loop runs; the
-        // Open button is pressed once it is there, as a person would.
-        QTRY_COMPARE_WITH_TIMEOUT(dialog->selectedFiles(), QStringList{dir.filePath(u"client"_s)},
-                                  10000);
+        // The name typed, as a person would: selectFile() leaves the name box alone while it
+        // has the focus, which depends on window activation the test does not control.
+        auto *name = dialog->findChild<QLineEdit *>(u"fileNameEdit"_s);
+        QVERIFY(name);
+        name->setText(u"client"_s);
+        QCOMPARE(dialog->selectedFiles(), QStringList{dir.filePath(u"client"_s)});
         static_cast<QDialog *>(dialog)->accept(); // as the Open button does
     });
     QtPrompts prompts;
