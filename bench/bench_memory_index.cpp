@@ -1,14 +1,15 @@
 // File queries of the search server in process, without HTTP: the copy of the files in
 // memory (what `serve` answers from) beside the SQLite store itself, over the same synthetic
 // index and query mix as bench_search_server. Prints the time to copy the files into memory,
-// the bytes it holds per file, and per query mean / p50 / p99 / max with the slowest
-// queries. Run by hand; no figure is checked.
+// the bytes it holds per file, per query mean / p50 / p99 / max with the slowest queries,
+// and the time to write each answer's result page. Run by hand; no figure is checked.
 //
 //   bench_memory_index [--rows N] [--index FILE] [--rounds R]
 //
 // --index reuses (or makes once) an index file; bench_search_server takes the same files.
 #include "SearchBenchData.h"
 #include "index/MemoryFileIndex.h"
+#include "searchserver/ResultPage.h"
 #include "searchserver/SearchRequest.h"
 
 #include <QCoreApplication>
@@ -106,6 +107,8 @@ int main(int argc, char **argv)
         qsizetype hits;
     };
     std::vector<double> memory;
+    std::vector<double> pages; // writing the result page of the hits
+    qint64 pageBytes = 0;
     std::vector<Slow> slowest;
     QVector<FileHit> hits;
     qint64 totalHits = 0;
@@ -115,6 +118,10 @@ int main(int argc, char **argv)
             copy->findFiles(list[q], hits);
             const double micros = double(timer.nsecsElapsed()) / 1000.0;
             memory.push_back(micros);
+            timer.start();
+            const QByteArray page = ResultPage::filesPage(hits, QString());
+            pages.push_back(double(timer.nsecsElapsed()) / 1000.0);
+            pageBytes += page.size();
             if (round == 0) {
                 totalHits += hits.size();
                 slowest.push_back({micros, int(q), hits.size()});
@@ -133,6 +140,8 @@ int main(int argc, char **argv)
                 double(totalHits) / double(list.size()), rounds);
     print("copy in memory:", summarise(memory));
     print("SQLite store:", summarise(sqlite));
+    print("writing the page:", summarise(pages));
+    std::printf("pages of %.0f bytes on average\n", double(pageBytes) / double(pages.size()));
     std::sort(slowest.begin(), slowest.end(),
               [](const Slow &a, const Slow &b) { return a.micros > b.micros; });
     std::printf("slowest in memory:\n");

@@ -2,9 +2,11 @@
 
 #include "websearch/LinkScanner.h"
 
+#include <QHash>
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <functional>
 
 #include <vector>
 
@@ -51,6 +53,11 @@ std::vector<bool> breakPositions(const QString &text, const std::initializer_lis
                                  bool words)
 {
     std::vector<bool> at(size_t(text.size()) + 1, false);
+    // Every word trigger holds an "R", and only "r" and "R" upper-case to it: most names
+    // need no upper-cased copy at all.
+    if (extra.size() == 0
+        && !text.contains(u'r', Qt::CaseSensitive) && !text.contains(u'R', Qt::CaseSensitive))
+        return at;
     const QString upper = text.toUpper();
     if (upper.size() != text.size())
         return at; // a letter that grows when upper-cased: no ASCII trigger lines up anyway
@@ -100,6 +107,10 @@ QString breakTitle(QString title, const std::initializer_list<Trigger> &markers)
 void markOccurrences(const QString &text, QStringView needle, qsizetype offset, bool caseless,
                      std::vector<bool> &marks)
 {
+    // Only "b" and "B" upper-case to "B" (the one caseless needle starts with it): a text
+    // without either needs no upper-cased copy.
+    if (caseless && needle.startsWith(u'B') && !text.contains(u'b') && !text.contains(u'B'))
+        return;
     const QString hay = caseless ? text.toUpper() : text;
     if (hay.size() != text.size())
         return;
@@ -241,14 +252,37 @@ QString htmlEscape(const QString &text)
     return text.toHtmlEscaped();
 }
 
+namespace {
+
+// The site half of a file's anchor is the same for every file of that site, and a page
+// lists many files of few sites: each thread keeps what it wrote, up to a bound.
+const QString &memo(QHash<QString, QString> &cache, const QString &key,
+                    const std::function<QString()> &make)
+{
+    constexpr qsizetype kMaxKept = 4096;
+    auto at = cache.find(key);
+    if (at == cache.end()) {
+        if (cache.size() >= kMaxKept)
+            cache.clear();
+        at = cache.insert(key, make());
+    }
+    return *at;
+}
+
+} // namespace
+
 QString fileLink(const FileHit &hit)
 {
-    return filePart(hit.address) + u"~~~"_s + sitePart(hit.siteAddress, false);
+    thread_local QHash<QString, QString> sites;
+    return filePart(hit.address) + u"~~~"_s
+        + memo(sites, hit.siteAddress, [&] { return sitePart(hit.siteAddress, false); });
 }
 
 QString fileText(const FileHit &hit)
 {
-    return namePart(hit.name) + u"~~~"_s + breakTitle(hit.siteTitle.trimmed(), {});
+    thread_local QHash<QString, QString> titles;
+    return namePart(hit.name) + u"~~~"_s
+        + memo(titles, hit.siteTitle, [&] { return breakTitle(hit.siteTitle.trimmed(), {}); });
 }
 
 QString siteLink(const SiteHit &hit, const QString &extra)
