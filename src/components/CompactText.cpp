@@ -230,6 +230,21 @@ bool CompactText::equals(QStringView text) const
         [](char16_t c, char b) { return c == char16_t(uchar(b)); });
 }
 
+bool CompactText::startsWith(QStringView prefix) const
+{
+    const qsizetype n = prefix.size();
+    if (n == 0)
+        return true;
+    if (size() < n)
+        return false;
+    if (wide())
+        return std::memcmp(units(), prefix.utf16(), size_t(n) * 2) == 0;
+    const char *narrow = bytes();
+    const char16_t *chars = prefix.utf16();
+    return std::equal(chars, chars + n, narrow,
+        [](char16_t c, char b) { return c == char16_t(uchar(b)); });
+}
+
 bool CompactText::contains(const Needle &needle) const
 {
     if (needle.wide().isEmpty())

@@ -62,6 +62,8 @@ public:
     bool equals(QStringView text) const;
     // An empty needle is contained in every text.
     bool contains(const Needle &needle) const;
+    // Whether the text begins with `prefix` (no allocation; an empty prefix begins any text).
+    bool startsWith(QStringView prefix) const;
 
 private:
     // Layout of the block: quint32 (length << 1 | wide), then the characters.

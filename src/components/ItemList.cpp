@@ -162,6 +162,11 @@ QString ItemList::text(int index) const
     return valid(index) ? m_items[size_t(index)].text.toString() : QString();
 }
 
+bool ItemList::textStartsWith(int index, QStringView prefix) const
+{
+    return valid(index) && m_items[size_t(index)].text.startsWith(prefix);
+}
+
 void ItemList::setText(int index, const QString &text)
 {
     if (!valid(index) || m_items[size_t(index)].text.equals(text))

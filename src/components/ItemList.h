@@ -48,6 +48,8 @@ public:
     int count() const { return static_cast<int>(m_items.size()); }
 
     QString text(int index) const;
+    // Whether item `index` exists and its text begins with `prefix`, without a QString.
+    bool textStartsWith(int index, QStringView prefix) const;
     void setText(int index, const QString &text);
     QString tag(int index) const;
     void setTag(int index, const QString &tag);

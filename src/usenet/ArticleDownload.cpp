@@ -49,10 +49,9 @@ int ArticleDownload::messageRowOf(QStringView articleNumber) const
     if (articleNumber.isEmpty())
         return -1;
     const ItemList &messages = m_parts.lstMessages;
+    const QString prefix = articleNumber.toString() + u' ';
     for (int row = 0; row < messages.count(); ++row) {
-        const QString text = messages.text(row);
-        if (text.size() > articleNumber.size() && text.at(articleNumber.size()) == u' '
-            && QStringView(text).startsWith(articleNumber))
+        if (messages.textStartsWith(row, prefix))
             return row;
     }
     return -1;

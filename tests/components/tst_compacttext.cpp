@@ -72,6 +72,7 @@ void tst_CompactText::compare_data()
     QTest::newRow("Latin-1 needle in wide text") << u"日本 café"_s << u"café"_s;
     QTest::newRow("wide needle in Latin-1 text") << u"cafe"_s << u"caf日"_s;
     QTest::newRow("wide in wide") << QString(20, u'x') + u"日本語"_s << u"本語"_s;
+    QTest::newRow("wide prefix of wide text") << u"日本語 song"_s << u"日本"_s;
     QTest::newRow("same length, different storage") << u"abc"_s << u"ab日"_s;
     QTest::newRow("case matters") << u"Song.MP3"_s << u"song.mp3"_s;
 }
@@ -85,6 +86,7 @@ void tst_CompactText::compare()
     QCOMPARE(compact.equals(prepared), hay == needle);
     QCOMPARE(compact.equals(QStringView(needle)), hay == needle);
     QCOMPARE(compact.contains(prepared), needle.isEmpty() || hay.contains(needle));
+    QCOMPARE(compact.startsWith(needle), hay.startsWith(needle));
 }
 
 void tst_CompactText::copiesAreIndependent()
