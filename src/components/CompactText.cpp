@@ -217,30 +217,23 @@ bool CompactText::equals(const Needle &needle) const
 
 bool CompactText::equals(QStringView text) const
 {
-    const qsizetype n = size();
-    if (n != text.size())
-        return false;
+    return size() == text.size() && beginsWith(text);
+}
+
+bool CompactText::startsWith(QStringView prefix) const
+{
+    return size() >= prefix.size() && beginsWith(prefix);
+}
+
+bool CompactText::beginsWith(QStringView text) const
+{
+    const qsizetype n = text.size();
     if (n == 0)
         return true;
     if (wide())
         return std::memcmp(units(), text.utf16(), size_t(n) * 2) == 0;
     const char *narrow = bytes();
     const char16_t *chars = text.utf16();
-    return std::equal(chars, chars + n, narrow,
-        [](char16_t c, char b) { return c == char16_t(uchar(b)); });
-}
-
-bool CompactText::startsWith(QStringView prefix) const
-{
-    const qsizetype n = prefix.size();
-    if (n == 0)
-        return true;
-    if (size() < n)
-        return false;
-    if (wide())
-        return std::memcmp(units(), prefix.utf16(), size_t(n) * 2) == 0;
-    const char *narrow = bytes();
-    const char16_t *chars = prefix.utf16();
     return std::equal(chars, chars + n, narrow,
         [](char16_t c, char b) { return c == char16_t(uchar(b)); });
 }

@@ -68,6 +68,8 @@ public:
 private:
     // Layout of the block: quint32 (length << 1 | wide), then the characters.
     bool wide() const;
+    // The first text.size() characters equal `text`; the caller has checked the length.
+    bool beginsWith(QStringView text) const;
     const char *bytes() const;
     const char16_t *units() const;
 
