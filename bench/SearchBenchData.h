@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QSet>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QUrl>
 
 #include <algorithm>
@@ -110,6 +111,18 @@ inline bool buildIndex(const QString &path, qint64 rows)
 }
 
 // Two-keyword queries as people type them: one word of any frequency and one common one.
+// `path` as given, or a file in `dir`; loaded with `rows` synthetic files when it is not
+// there yet. False when loading failed.
+inline bool ensureIndex(QString &path, qint64 rows, const QTemporaryDir &dir)
+{
+    if (path.isEmpty())
+        path = dir.filePath(u"index.db"_s);
+    if (QFileInfo::exists(path))
+        return true;
+    std::fprintf(stderr, "loading %lld rows into %s\n", rows, qPrintable(path));
+    return buildIndex(path, rows);
+}
+
 inline QStringList queries(int count)
 {
     const QStringList words = vocabulary();

@@ -66,13 +66,8 @@ int main(int argc, char **argv)
             rounds = std::max(1, args[i + 1].toInt());
     }
     QTemporaryDir dir;
-    if (indexPath.isEmpty())
-        indexPath = dir.filePath(u"index.db"_s);
-    if (!QFileInfo::exists(indexPath)) {
-        std::fprintf(stderr, "loading %lld rows into %s\n", rows, qPrintable(indexPath));
-        if (!buildIndex(indexPath, rows))
-            return 1;
-    }
+    if (!ensureIndex(indexPath, rows, dir))
+        return 1;
     QString error;
     std::unique_ptr<IndexStore> store = IndexStore::open(indexPath, &error);
     std::unique_ptr<IndexReader> reader = store ? store->reader(&error) : nullptr;

@@ -122,13 +122,8 @@ int main(int argc, char **argv)
         return 2;
     }
     QTemporaryDir dir;
-    if (indexPath.isEmpty())
-        indexPath = dir.filePath(u"index.db"_s);
-    if (!QFileInfo::exists(indexPath)) {
-        std::fprintf(stderr, "loading %lld rows into %s\n", rows, qPrintable(indexPath));
-        if (!buildIndex(indexPath, rows))
-            return 1;
-    }
+    if (!ensureIndex(indexPath, rows, dir))
+        return 1;
 
     // The server, logging to a file as it would in production.
     const quint16 serverPort = freePort();

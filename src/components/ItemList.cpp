@@ -272,11 +272,22 @@ void ItemList::clear()
 
 void ItemList::clearKeepingMemory()
 {
+    const bool announced = beginReset();
+    m_items.clear(); // destroys the items, keeps the vector's block
+    m_selectedCount = 0;
+    endReset(announced);
+}
+
+bool ItemList::beginReset()
+{
     const bool announced = announce();
     if (announced)
         Q_EMIT aboutToBeReset();
-    m_items.clear(); // destroys the items, keeps the vector's block
-    m_selectedCount = 0;
+    return announced;
+}
+
+void ItemList::endReset(bool announced)
+{
     const bool currentMoved = m_current != -1;
     m_current = -1;
     if (announced) {
@@ -288,21 +299,13 @@ void ItemList::clearKeepingMemory()
 
 void ItemList::replaceItems(std::vector<Item> &&items)
 {
-    const bool announced = announce();
-    if (announced)
-        Q_EMIT aboutToBeReset();
+    const bool announced = beginReset();
     // Swapping (not clearing) hands the old block back, so a cleared list of a million
     // items does not keep their memory.
     std::vector<Item>(std::move(items)).swap(m_items);
     m_selectedCount = int(std::count_if(
         m_items.begin(), m_items.end(), [](const Item &item) { return item.selected; }));
-    const bool currentMoved = m_current != -1;
-    m_current = -1;
-    if (announced) {
-        Q_EMIT listReset();
-        if (currentMoved)
-            Q_EMIT currentIndexChanged(-1);
-    }
+    endReset(announced);
 }
 
 int ItemList::findItem(const QString &text, int mode, int start) const

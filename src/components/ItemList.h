@@ -128,6 +128,9 @@ private:
     // True when per-item signals may be emitted; otherwise records that a reset is owed.
     bool announce();
     void replaceItems(std::vector<Item> &&items);
+    // Around a change of every item: the reset signals when announced, no current index.
+    bool beginReset();
+    void endReset(bool announced);
     // Parses a saved file's bytes into items; false when damage was found (the items
     // before it are still in `items`).
     static bool readItems(const uchar *data, qint64 size, std::vector<Item> &items);

@@ -101,11 +101,10 @@ public:
     virtual bool topSites(const QString &typeCode, int limit, QVector<SiteHit> &hits,
                           QString *error) = 0;
 
-    // For a copy in memory (MemoryFileIndex): a back end that can tell cheaply whether it
-    // changed hands over every live file and its site, read in one transaction, and a mark
-    // that differs whenever another connection has written since it was last read. The
-    // others (the default) say no, and their queries stay with the database.
-    virtual bool hasChangeMark() const { return false; }
+    // For a copy in memory (MemoryFileIndex), in a store whose hasChangeMark() holds: every
+    // live file and its site, read in one transaction, and a mark that differs whenever
+    // another connection has written since it was last read. The others fail (the default),
+    // and their queries stay with the database.
     virtual bool changeMark(qint64 &mark, QString *error);
     virtual bool readLiveFiles(MemoryFileIndexBuilder &builder, QString *error);
 };
@@ -120,8 +119,8 @@ public:
     static std::unique_ptr<IndexStore> open(const QString &address, QString *error);
 
     virtual std::unique_ptr<IndexReader> reader(QString *error) = 0;
-    // Whether its readers keep a change mark (IndexReader::hasChangeMark), so the files can
-    // be copied into memory and the copy kept up to date.
+    // Whether its readers keep a change mark (IndexReader::changeMark), so the files can be
+    // copied into memory and the copy kept up to date.
     virtual bool hasChangeMark() const { return false; }
 
     virtual bool upsertSite(const SiteRecord &site, QString *error) = 0;

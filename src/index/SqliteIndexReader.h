@@ -29,7 +29,6 @@ public:
     bool topSites(const QString &typeCode, int limit, QVector<SiteHit> &hits,
                   QString *error) override;
 
-    bool hasChangeMark() const override { return true; }
     bool changeMark(qint64 &mark, QString *error) override;
     bool readLiveFiles(MemoryFileIndexBuilder &builder, QString *error) override;
 

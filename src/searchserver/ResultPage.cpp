@@ -6,7 +6,6 @@
 #include <QRegularExpression>
 
 #include <algorithm>
-#include <functional>
 
 #include <vector>
 
@@ -256,8 +255,8 @@ namespace {
 
 // The site half of a file's anchor is the same for every file of that site, and a page
 // lists many files of few sites: each thread keeps what it wrote, up to a bound.
-const QString &memo(QHash<QString, QString> &cache, const QString &key,
-                    const std::function<QString()> &make)
+template<typename Make>
+const QString &memo(QHash<QString, QString> &cache, const QString &key, Make &&make)
 {
     constexpr qsizetype kMaxKept = 4096;
     auto at = cache.find(key);

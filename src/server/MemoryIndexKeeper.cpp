@@ -59,7 +59,7 @@ bool MemoryIndexKeeper::stale(const Copy &copy) const
 
 std::shared_ptr<const MemoryFileIndex> MemoryIndexKeeper::current(int worker, IndexReader &reader)
 {
-    if (worker < 0 || size_t(worker) >= m_workerMarks.size() || !reader.hasChangeMark())
+    if (worker < 0 || size_t(worker) >= m_workerMarks.size())
         return nullptr;
     qint64 mark = 0;
     if (!reader.changeMark(mark, nullptr))
