@@ -4,7 +4,7 @@
 // the bytes it holds per file, per query mean / p50 / p99 / max with the slowest queries,
 // and the time to write each answer's result page. Run by hand; no figure is checked.
 //
-//   bench_memory_index [--rows N] [--index FILE] [--rounds R]
+//   bench_memory_index [--rows N] [--index FILE] [--rounds R] [--no-sqlite]
 //
 // --index reuses (or makes once) an index file; bench_search_server takes the same files.
 #include "SearchBenchData.h"
@@ -57,13 +57,15 @@ int main(int argc, char **argv)
     QString indexPath;
     int rounds = 20;
     const QStringList args = app.arguments();
-    for (int i = 1; i + 1 < args.size(); i += 2) {
+    // The store's own round takes minutes on a large index; profiling the copy wants it off.
+    const bool withSqlite = !args.contains(u"--no-sqlite"_s);
+    for (int i = 1; i + 1 < args.size(); ++i) {
         if (args[i] == u"--rows")
-            rows = args[i + 1].toLongLong();
+            rows = args[++i].toLongLong();
         else if (args[i] == u"--index")
-            indexPath = args[i + 1];
+            indexPath = args[++i];
         else if (args[i] == u"--rounds")
-            rounds = std::max(1, args[i + 1].toInt());
+            rounds = std::max(1, args[++i].toInt());
     }
     QTemporaryDir dir;
     if (!ensureIndex(indexPath, rows, dir))
@@ -105,28 +107,29 @@ int main(int argc, char **argv)
     std::vector<double> pages; // writing the result page of the hits
     qint64 pageBytes = 0;
     std::vector<Slow> slowest;
+    std::vector<FileHitText> texts; // as the server answers from the copy
     QVector<FileHit> hits;
     qint64 totalHits = 0;
     for (int round = 0; round < rounds; ++round) {
         for (size_t q = 0; q < list.size(); ++q) {
             timer.start();
-            copy->findFiles(list[q], hits);
+            copy->findFiles(list[q], texts);
             const double micros = double(timer.nsecsElapsed()) / 1000.0;
             memory.push_back(micros);
             timer.start();
-            const QByteArray page = ResultPage::filesPage(hits, QString());
+            const QByteArray page = ResultPage::filesPage(texts, QString());
             pages.push_back(double(timer.nsecsElapsed()) / 1000.0);
             pageBytes += page.size();
             if (round == 0) {
-                totalHits += hits.size();
-                slowest.push_back({micros, int(q), hits.size()});
+                totalHits += qint64(texts.size());
+                slowest.push_back({micros, int(q), qsizetype(texts.size())});
             } else {
                 slowest[q].micros = std::max(slowest[q].micros, micros);
             }
         }
     }
     std::vector<double> sqlite;
-    for (size_t q = 0; q < list.size(); ++q) {
+    for (size_t q = 0; q < list.size() && withSqlite; ++q) {
         timer.start();
         reader->findFiles(list[q], hits, &error);
         sqlite.push_back(double(timer.nsecsElapsed()) / 1000.0);
@@ -134,7 +137,8 @@ int main(int argc, char **argv)
     std::printf("%zu queries (%.1f results each), memory %d rounds, SQLite 1 round\n", list.size(),
                 double(totalHits) / double(list.size()), rounds);
     print("copy in memory:", summarise(memory));
-    print("SQLite store:", summarise(sqlite));
+    if (withSqlite)
+        print("SQLite store:", summarise(sqlite));
     print("writing the page:", summarise(pages));
     std::printf("pages of %.0f bytes on average\n", double(pageBytes) / double(pages.size()));
     std::sort(slowest.begin(), slowest.end(),

@@ -6,6 +6,7 @@
 #include <QVector>
 
 #include <memory>
+#include <string_view>
 
 class MemoryFileIndexBuilder;
 // The search server's index of media files: what the crawler writes and the query side reads.
@@ -62,6 +63,17 @@ struct FileHit
     QString siteAddress;
     QString siteTitle;
     qint64 size = -1;
+};
+
+// A file hit as UTF-8 pieces of text another object holds (a copy of the index in memory),
+// so a result page is written without a string made per value. Valid while that object is.
+struct FileHitText
+{
+    std::string_view addressHead; // the address is the head followed by the tail
+    std::string_view addressTail;
+    std::string_view name;
+    const QString *siteAddress = nullptr;
+    const QString *siteTitle = nullptr;
 };
 
 struct SiteHit

@@ -145,7 +145,7 @@ std::shared_ptr<const MemoryFileIndex> MemoryFileIndexBuilder::finish()
     for (const Pending::PendingSite &site : p.sites) {
         siteIndex.insert(site.id, quint32(index->m_sites.size()));
         siteAddresses.push_back(site.address.toUtf8());
-        index->m_sites.push_back({site.address, site.title});
+        index->m_sites.push_back({site.address, site.title, site.address.toStdString()});
     }
     for (size_t i = 0; i < p.typeCodes.size(); ++i) {
         const QString code = QString::fromStdString(p.typeCodes[i]);
@@ -365,6 +365,39 @@ qint64 MemoryFileIndex::memoryBytes() const
 bool MemoryFileIndex::findFiles(const FileQuery &query, QVector<FileHit> &hits) const
 {
     hits.clear();
+    thread_local std::vector<quint32> rows;
+    if (!findRows(query, rows))
+        return false;
+    for (const quint32 r : rows)
+        hits.append(hit(m_rows[r]));
+    return true;
+}
+
+bool MemoryFileIndex::findFiles(const FileQuery &query, std::vector<FileHitText> &hits) const
+{
+    hits.clear();
+    thread_local std::vector<quint32> rows;
+    if (!findRows(query, rows))
+        return false;
+    for (const quint32 r : rows) {
+        const Row &row = m_rows[r];
+        const char *text = m_arena.data() + row.text;
+        const Site &site = m_sites[row.site];
+        FileHitText &hit = hits.emplace_back();
+        hit.name = row.nameLength ? std::string_view(text + row.foldedLength, row.nameLength)
+                                  : std::string_view(text, row.foldedLength);
+        if (row.addressInSite)
+            hit.addressHead = site.utf8Address;
+        hit.addressTail = {text + row.foldedLength + row.nameLength, row.addressLength};
+        hit.siteAddress = &site.address;
+        hit.siteTitle = &site.title;
+    }
+    return true;
+}
+
+bool MemoryFileIndex::findRows(const FileQuery &query, std::vector<quint32> &rows) const
+{
+    rows.clear();
     if (query.matchFolders)
         return false;
     const KeywordMatch match = KeywordMatch::fromKeywords(query.keywords);
@@ -420,7 +453,7 @@ bool MemoryFileIndex::findFiles(const FileQuery &query, QVector<FileHit> &hits) 
                 found.push_back(r);
         }
         for (qint64 i = offset; i < qint64(found.size()); ++i)
-            hits.append(hit(m_rows[found[size_t(i)]]));
+            rows.push_back(found[size_t(i)]);
         return true;
     }
 
@@ -684,10 +717,10 @@ bool MemoryFileIndex::findFiles(const FileQuery &query, QVector<FileHit> &hits) 
             return x.bucket != y.bucket ? x.bucket < y.bucket : x.score > y.score;
         });
         for (qint64 i = offset; i < std::min<qint64>(wanted, qint64(ranked.size())); ++i)
-            hits.append(hit(m_rows[ranked[size_t(i)].row]));
+            rows.push_back(ranked[size_t(i)].row);
         return true;
     }
     for (qint64 i = offset; i < std::min<qint64>(wanted, qint64(found.size())); ++i)
-        hits.append(hit(m_rows[found[size_t(i)]]));
+        rows.push_back(found[size_t(i)]);
     return true;
 }

@@ -58,6 +58,8 @@ public:
 
     // False when the query needs the store (it matches folders); else `hits` is the answer.
     bool findFiles(const FileQuery &query, QVector<FileHit> &hits) const;
+    // The same answer as pieces of this copy's texts, for writing a page without copies.
+    bool findFiles(const FileQuery &query, std::vector<FileHitText> &hits) const;
 
     qint64 fileCount() const { return qint64(m_rows.size()); }
     // Bytes held, roughly: rows, texts, postings and bitmaps.
@@ -84,6 +86,7 @@ private:
     {
         QString address;
         QString title;
+        std::string utf8Address;
     };
     struct Word
     {
@@ -105,6 +108,8 @@ private:
     // The words containing `part` (letters and digits, 3 bytes or more), into `out`.
     void wordsContaining(std::string_view part, std::vector<quint32> &out) const;
     FileHit hit(const Row &row) const;
+    // The rows of the query's answer, in order.
+    bool findRows(const FileQuery &query, std::vector<quint32> &rows) const;
 
     std::vector<Row> m_rows;
     std::vector<quint16> m_kinds; // per row: type (index into m_typeCodes) | Scheme << 8

@@ -6,6 +6,9 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <array>
+#include <string>
+#include <string_view>
 
 #include <vector>
 
@@ -35,16 +38,16 @@ bool isControl(char16_t c)
 // A word the client's scan reacts to, and where inside it a break goes.
 struct Trigger
 {
-    QStringView upper;
+    std::string_view upper; // ASCII
     qsizetype breakAt;
 };
 
 // "HREF" starts an anchor for the scan wherever it stands; "SONGPREVIEW" and
 // "PREVIEWPREVIEW" turn a whole result into "Preview"; "</A>" ends an anchor text.
 constexpr Trigger kWordTriggers[] = {
-    {u"HREF", 1},
-    {u"SONGPREVIEW", 4},
-    {u"PREVIEWPREVIEW", 7},
+    {"HREF", 1},
+    {"SONGPREVIEW", 4},
+    {"PREVIEWPREVIEW", 7},
 };
 
 // Positions (in `text`) before which a break must go so none of `triggers` is left.
@@ -62,7 +65,8 @@ std::vector<bool> breakPositions(const QString &text, const std::initializer_lis
         return at; // a letter that grows when upper-cased: no ASCII trigger lines up anyway
     const auto mark = [&](const Trigger &trigger) {
         qsizetype from = 0;
-        while ((from = upper.indexOf(trigger.upper, from)) >= 0) {
+        const QLatin1StringView needle(trigger.upper.data(), qsizetype(trigger.upper.size()));
+        while ((from = upper.indexOf(needle, from)) >= 0) {
             at[size_t(from + trigger.breakAt)] = true;
             from += 1;
         }
@@ -203,7 +207,7 @@ QString siteTitlePart(const SiteHit &hit)
     QString title = hit.title.trimmed();
     if (title.isEmpty())
         title = hit.address; // an empty title would match every entry and be dropped
-    title = breakTitle(title, {{u"~~~", 2}, {u"@@@", 2}});
+    title = breakTitle(title, {{"~~~", 2}, {"@@@", 2}});
     QString out;
     out.reserve(title.size() + 8);
     for (const QChar c : title) {
@@ -236,14 +240,6 @@ QString keywordPart(const QString &text)
     return out;
 }
 
-QByteArray page(const QString &body)
-{
-    return (u"<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">"
-            "<title>Haulwave! search results</title></head><body>\n"_s
-            + body + u"</body></html>\n"_s)
-        .toUtf8();
-}
-
 } // namespace
 
 QString htmlEscape(const QString &text)
@@ -253,10 +249,23 @@ QString htmlEscape(const QString &text)
 
 namespace {
 
+// What a value becomes on the page, with its length in UTF-16 units (the client's measure
+// of a link).
+struct Encoded
+{
+    QByteArray utf8;
+    qsizetype length = 0;
+};
+
+Encoded encoded(const QString &text)
+{
+    return {text.toUtf8(), text.size()};
+}
+
 // The site half of a file's anchor is the same for every file of that site, and a page
 // lists many files of few sites: each thread keeps what it wrote, up to a bound.
 template<typename Make>
-const QString &memo(QHash<QString, QString> &cache, const QString &key, Make &&make)
+const Encoded &memo(QHash<QString, Encoded> &cache, const QString &key, Make &&make)
 {
     constexpr qsizetype kMaxKept = 4096;
     auto at = cache.find(key);
@@ -268,21 +277,146 @@ const QString &memo(QHash<QString, QString> &cache, const QString &key, Make &&m
     return *at;
 }
 
+bool isAscii(std::string_view text)
+{
+    for (const char c : text) {
+        if (quint8(c) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+bool isControlByte(char c)
+{
+    return quint8(c) < 0x20 || c == 0x7F;
+}
+
+void appendCodeByte(QByteArray &out, char c)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    out += '%';
+    out += kHex[quint8(c) >> 4];
+    out += kHex[quint8(c) & 0xF];
+}
+
+// The bytes of an address or a name that may be written otherwise (candidates for a mark
+// are checked where they stand).
+constexpr std::array<bool, 256> byteTable(std::string_view special)
+{
+    std::array<bool, 256> table {};
+    for (int c = 0; c < 0x20; ++c)
+        table[size_t(c)] = true;
+    table[0x7F] = true;
+    for (const char c : special)
+        table[quint8(c)] = true;
+    return table;
+}
+constexpr std::array<bool, 256> kAddressBytes = byteTable("%~?= \"<>bB:");
+constexpr std::array<bool, 256> kNameBytes = byteTable("&%~=<");
+
+bool startsCaseless(std::string_view text, size_t at, std::string_view upper)
+{
+    if (text.size() - at < upper.size())
+        return false;
+    for (size_t i = 0; i < upper.size(); ++i) {
+        char c = text[at + i];
+        if (c >= 'a' && c <= 'z')
+            c = char(c - 'a' + 'A');
+        if (c != upper[i])
+            return false;
+    }
+    return true;
+}
+
+// Most names and addresses are plain ASCII, where upper-casing is the ASCII rule and every
+// character is one byte and one UTF-16 unit: those are written from their bytes. Any other
+// text takes the general rules above, through a QString.
+
+// filePart of UTF-8 `address`, appended; returns its UTF-16 length.
+qsizetype appendFilePart(QByteArray &out, std::string_view address)
+{
+    if (!isAscii(address)) {
+        const QString part = filePart(QString::fromUtf8(address.data(), qsizetype(address.size())));
+        out += part.toUtf8();
+        return part.size();
+    }
+    const qsizetype start = out.size();
+    size_t run = 0; // bytes from here on are copied as they are, in one piece
+    for (size_t i = 0; i < address.size(); ++i) {
+        const char c = address[i];
+        if (!kAddressBytes[quint8(c)])
+            continue;
+        if (c == 'b' || c == 'B') {
+            if (!startsCaseless(address, i, "BUYCD"))
+                continue;
+        } else if (c == ':') {
+            if (i < 6 || !address.substr(i - 6).starts_with("ftp://:@:"))
+                continue;
+        }
+        out.append(address.data() + run, qsizetype(i - run));
+        appendCodeByte(out, c);
+        run = i + 1;
+    }
+    out.append(address.data() + run, qsizetype(address.size() - run));
+    return out.size() - start;
+}
+
+// namePart of UTF-8 `name`, appended.
+void appendNamePart(QByteArray &out, std::string_view name)
+{
+    if (!isAscii(name)) {
+        out += namePart(QString::fromUtf8(name.data(), qsizetype(name.size()))).toUtf8();
+        return;
+    }
+    // Every word trigger holds an "R": most names need no search for them.
+    thread_local std::vector<bool> breaks;
+    bool anyBreak = false;
+    if (name.find_first_of("rR") != std::string_view::npos) {
+        breaks.assign(name.size() + 1, false);
+        for (const Trigger &trigger : kWordTriggers) {
+            for (size_t i = 0; i < name.size(); ++i) {
+                if (startsCaseless(name, i, trigger.upper)) {
+                    breaks[i + size_t(trigger.breakAt)] = true;
+                    anyBreak = true;
+                }
+            }
+        }
+    }
+    size_t run = 0;
+    for (size_t i = 0; i < name.size(); ++i) {
+        const char c = name[i];
+        const bool breakHere = anyBreak && breaks[i];
+        if (!breakHere && !kNameBytes[quint8(c)] && !(c == '>' && anyBreak))
+            continue;
+        out.append(name.data() + run, qsizetype(i - run));
+        run = i + 1;
+        if (breakHere)
+            out += "<>";
+        if (c == '&')
+            out += "&amp;";
+        else if (c == '%' || c == '~' || c == '=' || isControlByte(c))
+            appendCodeByte(out, c);
+        else if (c == '<')
+            out += "%3C";
+        else if (c == '>' && anyBreak)
+            out += "%3E";
+        else
+            out += c;
+    }
+    out.append(name.data() + run, qsizetype(name.size() - run));
+}
+
+constexpr char kPageHead[] = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">"
+                             "<title>Haulwave! search results</title></head><body>\n";
+constexpr char kPageTail[] = "</body></html>\n";
+
+void appendNextLink(QByteArray &out, const QString &nextLink)
+{
+    if (!nextLink.isEmpty())
+        out += "<p><a href=\"" + nextLink.toUtf8() + "\">here</a></p>\n";
+}
+
 } // namespace
-
-QString fileLink(const FileHit &hit)
-{
-    thread_local QHash<QString, QString> sites;
-    return filePart(hit.address) + u"~~~"_s
-        + memo(sites, hit.siteAddress, [&] { return sitePart(hit.siteAddress, false); });
-}
-
-QString fileText(const FileHit &hit)
-{
-    thread_local QHash<QString, QString> titles;
-    return namePart(hit.name) + u"~~~"_s
-        + memo(titles, hit.siteTitle, [&] { return breakTitle(hit.siteTitle.trimmed(), {}); });
-}
 
 QString siteLink(const SiteHit &hit, const QString &extra)
 {
@@ -335,17 +469,52 @@ QString safeHost(const QByteArray &hostHeader, const QString &fallback)
 
 QByteArray filesPage(const QVector<FileHit> &hits, const QString &nextLink)
 {
-    QString body;
-    body.reserve(hits.size() * 200);
+    std::vector<QByteArray> texts;
+    texts.reserve(size_t(hits.size()) * 2);
+    std::vector<FileHitText> views;
+    views.reserve(size_t(hits.size()));
     for (const FileHit &hit : hits) {
-        const QString link = fileLink(hit);
-        if (link.size() > LinkScanner::kMaxLink)
-            continue; // the client skips such links unread
-        body += u"<a href=\""_s + link + u"\">"_s + fileText(hit) + u"</a><br>\n"_s;
+        const QByteArray &address = texts.emplace_back(hit.address.toUtf8());
+        const QByteArray &name = texts.emplace_back(hit.name.toUtf8());
+        views.push_back({std::string_view(address.constData(), size_t(address.size())), {},
+                         std::string_view(name.constData(), size_t(name.size())),
+                         &hit.siteAddress, &hit.siteTitle});
     }
-    if (!nextLink.isEmpty())
-        body += u"<p><a href=\""_s + nextLink + u"\">here</a></p>\n"_s;
-    return page(body);
+    return filesPage(views, nextLink);
+}
+
+QByteArray filesPage(const std::vector<FileHitText> &hits, const QString &nextLink)
+{
+    thread_local QHash<QString, Encoded> sites;
+    thread_local QHash<QString, Encoded> titles;
+    thread_local std::string address;
+    QByteArray out;
+    out.reserve(qsizetype(hits.size()) * 220 + 400);
+    out += kPageHead;
+    for (const FileHitText &hit : hits) {
+        const Encoded &site = memo(sites, *hit.siteAddress,
+                                   [&] { return encoded(sitePart(*hit.siteAddress, false)); });
+        const Encoded &title = memo(titles, *hit.siteTitle, [&] {
+            return encoded(breakTitle(hit.siteTitle->trimmed(), {}));
+        });
+        const qsizetype anchor = out.size();
+        out += "<a href=\"";
+        address.assign(hit.addressHead).append(hit.addressTail);
+        if (appendFilePart(out, address) + 3 + site.length > LinkScanner::kMaxLink) {
+            out.truncate(anchor); // the client skips such links unread
+            continue;
+        }
+        out += "~~~";
+        out += site.utf8;
+        out += "\">";
+        appendNamePart(out, hit.name);
+        out += "~~~";
+        out += title.utf8;
+        out += "</a><br>\n";
+    }
+    appendNextLink(out, nextLink);
+    out += kPageTail;
+    return out;
 }
 
 QByteArray sitesPage(const QVector<SiteHit> &hits, const QString &countWord,
@@ -357,14 +526,14 @@ QByteArray sitesPage(const QVector<SiteHit> &hits, const QString &countWord,
         body += u"<a href=\""_s + siteLink(hit, QString::number(hit.fileCount)) + u"\">"_s + siteText(hit, extra)
             + u"</a><br>\n"_s;
     }
-    if (!nextLink.isEmpty())
-        body += u"<p><a href=\""_s + nextLink + u"\">here</a></p>\n"_s;
-    return page(body);
+    QByteArray out = kPageHead + body.toUtf8();
+    appendNextLink(out, nextLink);
+    return out + kPageTail;
 }
 
 QByteArray emptyPage()
 {
-    return page({});
+    return QByteArray(kPageHead) + kPageTail;
 }
 
 QByteArray discoveryReply(const QString &publicHost)

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QVector>
 
+#include <vector>
+
 // The pages the search server answers with, written for the desktop program's link scan
 // rather than for a browser's parser: that scan cuts anchors at "HREF", "=", ">" and
 // "</A>", splits results at "~~~" (file) and "@@@" (site), decodes "&amp;" and a fixed
@@ -32,10 +34,6 @@ inline constexpr int kPageSize = 50;
 inline constexpr qsizetype kMaxTitle = 200;
 inline constexpr QChar kBreak = QChar(0x200B); // zero-width space
 
-// The value of a file result's href: file address "~~~" site address.
-QString fileLink(const FileHit &hit);
-// The anchor text of a file result: file name "~~~" site title.
-QString fileText(const FileHit &hit);
 // A site entry's href and anchor text: address "@@@" extra, title "@@@" extra.
 QString siteLink(const SiteHit &hit, const QString &extra);
 QString siteText(const SiteHit &hit, const QString &extra);
@@ -50,8 +48,10 @@ QString nextPageLink(const SearchRequest &request, const QString &host, int page
 // bracketed IPv6 address with an optional port; otherwise `fallback`.
 QString safeHost(const QByteArray &hostHeader, const QString &fallback);
 
-// Result pages. `nextLink` empty: no next page.
+// Result pages. `nextLink` empty: no next page. A file result's href is its address "~~~"
+// its site's address, its text the name "~~~" the site's title.
 QByteArray filesPage(const QVector<FileHit> &hits, const QString &nextLink);
+QByteArray filesPage(const std::vector<FileHitText> &hits, const QString &nextLink);
 // Site entries; `countWord` is what the count is of ("files", "MP3 files").
 QByteArray sitesPage(const QVector<SiteHit> &hits, const QString &countWord,
                      const QString &nextLink);

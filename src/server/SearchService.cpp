@@ -91,19 +91,28 @@ HttpListener::Response SearchService::handle(const HttpListener::Request &in, in
         if (!index)
             return storeFailed(worker, error);
         const FileQuery query = request.fileQuery(ResultPage::kPageSize);
-        QVector<FileHit> hits;
+        // One more hit than a page holds says whether there is a next page.
+        const auto page = [&](auto &hits) {
+            QString next;
+            if (qsizetype(hits.size()) > ResultPage::kPageSize) {
+                hits.resize(ResultPage::kPageSize);
+                next = ResultPage::nextPageLink(request, host, request.page + 1);
+            }
+            return html(ResultPage::filesPage(hits, next));
+        };
         const std::shared_ptr<const MemoryFileIndex> copy
             = m_keeper ? m_keeper->current(worker, *index) : nullptr;
-        if (copy && copy->findFiles(query, hits))
-            ++m_fromMemory;
-        else if (!index->findFiles(query, hits, &error))
-            return storeFailed(worker, error);
-        QString next;
-        if (hits.size() > ResultPage::kPageSize) {
-            hits.resize(ResultPage::kPageSize);
-            next = ResultPage::nextPageLink(request, host, request.page + 1);
+        if (copy) {
+            thread_local std::vector<FileHitText> texts;
+            if (copy->findFiles(query, texts)) {
+                ++m_fromMemory;
+                return page(texts);
+            }
         }
-        return html(ResultPage::filesPage(hits, next));
+        QVector<FileHit> hits;
+        if (!index->findFiles(query, hits, &error))
+            return storeFailed(worker, error);
+        return page(hits);
     }
 
     case SearchRequest::Kind::Websites: {

@@ -61,6 +61,19 @@ QStringList names(const QVector<FileHit> &hits)
     return out;
 }
 
+// The answer as the server writes it on a page: pieces of the copy's own texts.
+QStringList names(const std::vector<FileHitText> &hits)
+{
+    const auto text = [](std::string_view utf8) {
+        return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+    };
+    QStringList out;
+    for (const FileHitText &hit : hits)
+        out << text(hit.name) + u" | "_s + text(hit.addressHead) + text(hit.addressTail)
+                + u" | "_s + *hit.siteTitle;
+    return out;
+}
+
 } // namespace
 
 class tst_MemoryFileIndex : public QObject
@@ -199,6 +212,9 @@ void tst_MemoryFileIndex::answersAsTheStore()
     QVERIFY2(m_reader->findFiles(query, fromStore, &error), qPrintable(error));
     QVERIFY(m_copy->findFiles(query, fromMemory));
     QCOMPARE(names(fromMemory), names(fromStore));
+    std::vector<FileHitText> texts;
+    QVERIFY(m_copy->findFiles(query, texts));
+    QCOMPARE(names(texts), names(fromStore));
 }
 
 void tst_MemoryFileIndex::declinesFolderQueries()

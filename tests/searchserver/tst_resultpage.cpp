@@ -311,7 +311,7 @@ void tst_ResultPage::nextPageIsFollowed()
     QVERIFY(!next.isEmpty());
 
     Client client(clientKeywords, u"*ALL File Types"_s, u"HF"_s);
-    client.read(ResultPage::filesPage({}, next));
+    client.read(ResultPage::filesPage(QVector<FileHit> {}, next));
     QCOMPARE(client.temp.count(), 1);
     QCOMPARE(client.temp.text(0), SearchQuery::kServerLabel);
 
