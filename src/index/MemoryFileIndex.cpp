@@ -613,25 +613,32 @@ bool MemoryFileIndex::findRows(const FileQuery &query, std::vector<quint32> &row
         for (size_t first = 0; first < blockCount && more; first += kChunk) {
             const size_t n = std::min(kChunk, blockCount - first);
             const quint64 rowEnd = quint64(first + n) * 64;
-            std::fill_n(all, n, ~quint64(0));
+            // The first keyword's rows go straight into the result, the others' are ANDed in.
+            bool none = true;
             for (Term &term : terms) {
                 if (term.maps.empty() && term.cursors.empty())
                     continue;
-                std::fill_n(any, n, 0);
+                quint64 *const rows = none ? all : any;
+                std::fill_n(rows, n, 0);
                 for (const std::vector<quint64> *map : term.maps) {
                     const quint64 *words = map->data() + first;
                     for (size_t i = 0; i < n; ++i)
-                        any[i] |= words[i];
+                        rows[i] |= words[i];
                 }
                 for (Cursor &cursor : term.cursors) {
                     for (; cursor.at < cursor.end && m_postings[cursor.at] < rowEnd; ++cursor.at) {
                         const quint32 r = m_postings[cursor.at];
-                        any[r / 64 - first] |= quint64(1) << (r % 64);
+                        rows[r / 64 - first] |= quint64(1) << (r % 64);
                     }
                 }
-                for (size_t i = 0; i < n; ++i)
-                    all[i] &= any[i];
+                if (!none) {
+                    for (size_t i = 0; i < n; ++i)
+                        all[i] &= any[i];
+                }
+                none = false;
             }
+            if (none)
+                std::fill_n(all, n, ~quint64(0));
             for (size_t i = 0; i < n && more; ++i) {
                 quint64 bits = all[i];
                 while (bits && more) {
