@@ -609,42 +609,55 @@ bool MemoryFileIndex::findRows(const FileQuery &query, std::vector<quint32> &row
         constexpr size_t kChunk = 256;
         quint64 all[kChunk];
         quint64 any[kChunk];
+        // The first keyword's rows go straight into the result, the middle ones are ANDed
+        // in, the last one's as the rows are read.
+        std::vector<Term *> active;
+        for (Term &term : terms) {
+            if (!term.maps.empty() || !term.cursors.empty())
+                active.push_back(&term);
+        }
+        const auto rowsOf = [&](Term &term, size_t first, size_t n, quint64 *rows) {
+            const quint64 rowEnd = quint64(first + n) * 64;
+            std::fill_n(rows, n, 0);
+            for (const std::vector<quint64> *map : term.maps) {
+                const quint64 *words = map->data() + first;
+                for (size_t i = 0; i < n; ++i)
+                    rows[i] |= words[i];
+            }
+            for (Cursor &cursor : term.cursors) {
+                for (; cursor.at < cursor.end && m_postings[cursor.at] < rowEnd; ++cursor.at) {
+                    const quint32 r = m_postings[cursor.at];
+                    rows[r / 64 - first] |= quint64(1) << (r % 64);
+                }
+            }
+        };
         bool more = true;
         for (size_t first = 0; first < blockCount && more; first += kChunk) {
             const size_t n = std::min(kChunk, blockCount - first);
-            const quint64 rowEnd = quint64(first + n) * 64;
-            // The first keyword's rows go straight into the result, the others' are ANDed in.
-            bool none = true;
-            for (Term &term : terms) {
-                if (term.maps.empty() && term.cursors.empty())
-                    continue;
-                quint64 *const rows = none ? all : any;
-                std::fill_n(rows, n, 0);
-                for (const std::vector<quint64> *map : term.maps) {
-                    const quint64 *words = map->data() + first;
-                    for (size_t i = 0; i < n; ++i)
-                        rows[i] |= words[i];
-                }
-                for (Cursor &cursor : term.cursors) {
-                    for (; cursor.at < cursor.end && m_postings[cursor.at] < rowEnd; ++cursor.at) {
-                        const quint32 r = m_postings[cursor.at];
-                        rows[r / 64 - first] |= quint64(1) << (r % 64);
-                    }
-                }
-                if (!none) {
+            if (active.empty())
+                std::fill_n(all, n, ~quint64(0));
+            else
+                rowsOf(*active.front(), first, n, all);
+            for (size_t t = 1; t < active.size(); ++t) {
+                rowsOf(*active[t], first, n, any);
+                if (t + 1 < active.size()) {
                     for (size_t i = 0; i < n; ++i)
                         all[i] &= any[i];
                 }
-                none = false;
             }
-            if (none)
-                std::fill_n(all, n, ~quint64(0));
-            for (size_t i = 0; i < n && more; ++i) {
-                quint64 bits = all[i];
-                while (bits && more) {
-                    more = visit(quint32((first + i) * 64 + size_t(std::countr_zero(bits))));
+            const bool andAny = active.size() > 1;
+            // Empty blocks are the common case: they cost a load and a test each.
+            for (size_t i = 0; i < n; ++i) {
+                quint64 bits = andAny ? all[i] & any[i] : all[i];
+                if (bits == 0)
+                    continue;
+                const quint32 base = quint32((first + i) * 64);
+                do {
+                    more = visit(base + quint32(std::countr_zero(bits)));
                     bits &= bits - 1;
-                }
+                } while (bits && more);
+                if (!more)
+                    break;
             }
         }
     } else if (scanAll) {
