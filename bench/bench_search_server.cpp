@@ -5,9 +5,12 @@
 // Prints queries/s and the p50/p99 latency of both. Run by hand; no figure is checked.
 //
 //   bench_search_server [--rows N] [--index FILE] [--seconds S] [--connections C]
-//                       [--threads T]
+//                       [--threads T] [--compare-index FILE [--rounds R]]
 //
 // --index reuses (or makes once) an index file, since loading 10,000,000 rows takes a while.
+// --compare-index runs a second server over another index file (made beforehand, e.g. by
+// `--rows 10000000 --index FILE`) and times both with the same mix in R alternating rounds
+// (default 5), printing how many times slower the other one is.
 // Needs wrk and nginx (scripts/install-deps --bench).
 #include "SearchBenchData.h"
 
@@ -25,7 +28,10 @@
 #include <QThread>
 #include <QUrl>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
+#include <vector>
 #include <cstdint>
 #include <cstdio>
 
@@ -88,6 +94,72 @@ WrkFigures runWrk(quint16 port, const QString &script, int connections, int seco
     return figures;
 }
 
+// A running haulwave-server over one index, once it answers from its copy in memory.
+struct Server
+{
+    std::unique_ptr<QProcess> process = std::make_unique<QProcess>();
+    quint16 port = 0;
+    QByteArray copied; // its log line about the copy, empty if none was made
+};
+
+bool startServer(Server &server, const QString &program, const QString &indexPath,
+                 const QString &logPath, int threads)
+{
+    server.port = freePort();
+    // Logging to a file as it would in production.
+    server.process->setStandardErrorFile(logPath);
+    server.process->start(program, {u"serve"_s, u"--listen"_s, u"127.0.0.1:%1"_s.arg(server.port),
+                                    u"--store"_s, indexPath, u"--threads"_s,
+                                    QString::number(threads)});
+    if (!server.process->waitForStarted(10000))
+        return false;
+    QElapsedTimer wait;
+    wait.start();
+    while (fetch(server.port, u"/redirect.asp?P=Q"_s).isEmpty() && wait.elapsed() < 10000)
+        QThread::msleep(100);
+    // File queries are answered from memory once the server has copied the files there.
+    QFile log(logPath);
+    while (server.copied.isEmpty() && server.process->state() != QProcess::NotRunning
+           && wait.elapsed() < 30 * 60 * 1000) {
+        QThread::msleep(200);
+        log.open(QIODevice::ReadOnly);
+        const QByteArray text = log.readAll();
+        log.close();
+        const qsizetype at = text.indexOf("files in memory: ");
+        if (at >= 0)
+            server.copied = text.mid(at, text.indexOf('\n', at) - at);
+    }
+    std::printf("server on %s: %s\n", qPrintable(indexPath),
+                server.copied.isEmpty() ? "no copy of the files in memory" : server.copied.constData());
+    return server.process->state() != QProcess::NotRunning;
+}
+
+void stopServer(Server &server)
+{
+    server.process->terminate();
+    server.process->waitForFinished(5000);
+}
+
+// The average answer size over the first queries of the list, and results per page.
+qint64 pageSizeOf(quint16 port, const QStringList &list, double *resultsPerPage)
+{
+    qint64 total = 0;
+    int hits = 0;
+    for (int i = 0; i < 50; ++i) {
+        const QByteArray page = fetch(port, list[i]);
+        total += page.size();
+        hits += int(page.count("~~~") / 2);
+    }
+    *resultsPerPage = hits / 50.0;
+    return total / 50;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -95,6 +167,8 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     qint64 rows = 1000000;
     QString indexPath;
+    QString compareIndex;
+    int rounds = 5;
     int seconds = 10;
     int connections = 16;
     int threads = std::max(2, QThread::idealThreadCount());
@@ -104,6 +178,10 @@ int main(int argc, char **argv)
             rows = args[i + 1].toLongLong();
         else if (args[i] == u"--index")
             indexPath = args[i + 1];
+        else if (args[i] == u"--compare-index")
+            compareIndex = args[i + 1];
+        else if (args[i] == u"--rounds")
+            rounds = std::max(1, args[i + 1].toInt());
         else if (args[i] == u"--seconds")
             seconds = args[i + 1].toInt();
         else if (args[i] == u"--connections")
@@ -125,30 +203,13 @@ int main(int argc, char **argv)
     if (!ensureIndex(indexPath, rows, dir))
         return 1;
 
-    // The server, logging to a file as it would in production.
-    const quint16 serverPort = freePort();
-    QProcess server;
-    server.setStandardErrorFile(dir.filePath(u"server.log"_s));
-    server.start(program, {u"serve"_s, u"--listen"_s, u"127.0.0.1:%1"_s.arg(serverPort),
-                           u"--store"_s, indexPath, u"--threads"_s, QString::number(threads)});
-    QElapsedTimer wait;
-    wait.start();
-    while (fetch(serverPort, u"/redirect.asp?P=Q"_s).isEmpty() && wait.elapsed() < 10000)
-        QThread::msleep(100);
-    // File queries are answered from memory once the server has copied the files there.
-    QFile log(dir.filePath(u"server.log"_s));
-    QByteArray copied;
-    while (copied.isEmpty() && server.state() != QProcess::NotRunning
-           && wait.elapsed() < 30 * 60 * 1000) {
-        QThread::msleep(200);
-        log.open(QIODevice::ReadOnly);
-        const QByteArray text = log.readAll();
-        log.close();
-        const qsizetype at = text.indexOf("files in memory: ");
-        if (at >= 0)
-            copied = text.mid(at, text.indexOf('\n', at) - at);
+    if (!compareIndex.isEmpty() && !QFileInfo::exists(compareIndex)) {
+        std::fprintf(stderr, "no index file %s\n", qPrintable(compareIndex));
+        return 2;
     }
-    std::printf("server: %s\n", copied.isEmpty() ? "no copy of the files in memory" : copied.constData());
+    Server server;
+    if (!startServer(server, program, indexPath, dir.filePath(u"server.log"_s), threads))
+        return 1;
 
     const QStringList list = queries(500);
     QFile lua(dir.filePath(u"queries.lua"_s));
@@ -161,24 +222,42 @@ int main(int argc, char **argv)
     lua.close();
 
     // A typical answer: its size is what nginx serves.
-    qint64 total = 0;
-    int hits = 0;
-    for (int i = 0; i < 50; ++i) {
-        const QByteArray page = fetch(serverPort, list[i]);
-        total += page.size();
-        hits += int(page.count("~~~") / 2);
-    }
-    const qint64 pageSize = total / 50;
+    double perPage = 0;
+    const qint64 pageSize = pageSizeOf(server.port, list, &perPage);
     std::printf("queries: %lld distinct, %.1f results per page on average, %lld bytes per page\n",
-                qint64(list.size()), hits / 50.0, pageSize);
+                qint64(list.size()), perPage, pageSize);
 
-    fetch(serverPort, list.first()); // warm the store
-    const WrkFigures search = runWrk(serverPort, lua.fileName(), connections, seconds);
+    fetch(server.port, list.first()); // warm the store
+    const WrkFigures search = runWrk(server.port, lua.fileName(), connections, seconds);
     // The HTTP side alone: an answer that needs no store.
-    const WrkFigures discovery = runWrk(serverPort, {}, connections, seconds,
+    const WrkFigures discovery = runWrk(server.port, {}, connections, seconds,
                                         u"/redirect.asp?P=Q"_s);
-    server.terminate();
-    server.waitForFinished(5000);
+
+    // Another index (a larger one) with the same query mix: both servers run, and the
+    // rounds take turns, so a host whose speed drifts from minute to minute slows both
+    // sides of each round's ratio alike.
+    std::vector<double> ratios;
+    if (!compareIndex.isEmpty()) {
+        Server other;
+        if (!startServer(other, program, compareIndex, dir.filePath(u"other.log"_s), threads))
+            return 1;
+        double otherPerPage = 0;
+        const qint64 otherSize = pageSizeOf(other.port, list, &otherPerPage);
+        std::printf("compared index: %.1f results per page on average, %lld bytes per page\n",
+                    otherPerPage, otherSize);
+        fetch(other.port, list.first());
+        for (int round = 1; round <= rounds; ++round) {
+            const WrkFigures a = runWrk(server.port, lua.fileName(), connections, seconds);
+            const WrkFigures b = runWrk(other.port, lua.fileName(), connections, seconds);
+            const double ratio = b.rate > 0 ? a.rate / b.rate : 0;
+            ratios.push_back(ratio);
+            std::printf("round %d: %.0f queries/s (p99 %s), compared index %.0f queries/s "
+                        "(p99 %s): %.2f times slower\n",
+                        round, a.rate, qPrintable(a.p99), b.rate, qPrintable(b.p99), ratio);
+        }
+        stopServer(other);
+    }
+    stopServer(server);
 
     // nginx with one static page of the same size.
     const QString root = dir.filePath(u"www"_s);
@@ -203,7 +282,8 @@ int main(int argc, char **argv)
     conf.close();
     QProcess nginx;
     nginx.start(u"nginx"_s, {u"-c"_s, conf.fileName(), u"-p"_s, dir.path()});
-    wait.restart();
+    QElapsedTimer wait;
+    wait.start();
     while (fetch(nginxPort, u"/"_s).isEmpty() && wait.elapsed() < 10000)
         QThread::msleep(100);
     const WrkFigures ceiling = runWrk(nginxPort, {}, connections, seconds);
@@ -222,5 +302,8 @@ int main(int argc, char **argv)
     const auto share = [&](double rate) { return ceiling.rate > 0 ? 100.0 * rate / ceiling.rate : 0.0; };
     std::printf("share of nginx's rate: queries %.1f%%, discovery %.1f%%\n", share(search.rate),
                 share(discovery.rate));
+    if (!ratios.empty())
+        std::printf("compared index: %.2f times slower (median of %zu rounds' ratios)\n",
+                    median(ratios), ratios.size());
     return 0;
 }

@@ -616,19 +616,25 @@ bool MemoryFileIndex::findRows(const FileQuery &query, std::vector<quint32> &row
             if (!term.maps.empty() || !term.cursors.empty())
                 active.push_back(&term);
         }
-        const auto rowsOf = [&](Term &term, size_t first, size_t n, quint64 *rows) {
+        // Local copies and a restrict pointer: a store into `rows` could otherwise be a
+        // store into a cursor as far as the compiler knows, reloaded at every row.
+        const quint32 *const postings = m_postings.data();
+        const auto rowsOf = [&](Term &term, size_t first, size_t n, quint64 *__restrict rows) {
             const quint64 rowEnd = quint64(first + n) * 64;
             std::fill_n(rows, n, 0);
             for (const std::vector<quint64> *map : term.maps) {
-                const quint64 *words = map->data() + first;
+                const quint64 *__restrict words = map->data() + first;
                 for (size_t i = 0; i < n; ++i)
                     rows[i] |= words[i];
             }
             for (Cursor &cursor : term.cursors) {
-                for (; cursor.at < cursor.end && m_postings[cursor.at] < rowEnd; ++cursor.at) {
-                    const quint32 r = m_postings[cursor.at];
+                quint64 at = cursor.at;
+                const quint64 end = cursor.end;
+                for (; at < end && postings[at] < rowEnd; ++at) {
+                    const quint32 r = postings[at];
                     rows[r / 64 - first] |= quint64(1) << (r % 64);
                 }
+                cursor.at = at;
             }
         };
         bool more = true;
