@@ -431,7 +431,10 @@ bool MemoryFileIndex::findRows(const FileQuery &query, std::vector<quint32> &row
     const quint8 scheme = query.filter == LinkFilter::FtpOnly    ? FtpScheme
                         : query.filter == LinkFilter::HttpOnly ? HttpScheme
                                                                : OtherScheme;
+    const bool anyKind = types.all() && scheme == OtherScheme;
     const auto kindPasses = [&](quint32 r) {
+        if (anyKind)
+            return true; // nothing to read: on a large index each read is a cache miss
         const quint16 kind = m_kinds[r];
         return types.test(kind & 0xFF) && (scheme == OtherScheme || (kind >> 8) == scheme);
     };
@@ -602,6 +605,26 @@ bool MemoryFileIndex::findRows(const FileQuery &query, std::vector<quint32> &row
         return !(nameHits > kRankedHitLimit && qint64(found.size()) >= wanted);
     };
 
+    // Rows in order until a visit says stop; false then. A visit reads the row's kind (and
+    // its record when the text is tested): on a large index a cache miss each, so they are
+    // fetched some rows ahead.
+    thread_local std::vector<quint32> hitRows;
+    const auto visitAll = [&](const std::vector<quint32> &list) {
+        constexpr size_t kAhead = 16;
+        for (size_t k = 0; k < list.size(); ++k) {
+            if (k + kAhead < list.size()) {
+                const quint32 ahead = list[k + kAhead];
+                if (!anyKind)
+                    __builtin_prefetch(&m_kinds[ahead]);
+                if (textTest || !shortTerms.empty())
+                    __builtin_prefetch(&m_rows[ahead]);
+            }
+            if (!visit(list[k]))
+                return false;
+        }
+        return true;
+    };
+
     if (bitmapWalk) {
         // A chunk of 64-row blocks at a time: each keyword's bitmaps ORed with the rows of
         // its rare words that fall in the chunk, the keywords ANDed, in plain loops over
@@ -652,19 +675,16 @@ bool MemoryFileIndex::findRows(const FileQuery &query, std::vector<quint32> &row
                 }
             }
             const bool andAny = active.size() > 1;
-            // Empty blocks are the common case: they cost a load and a test each.
+            // Empty blocks are the common case: they cost a load and a test each. The rows
+            // found are visited after, so what a visit reads is asked for ahead.
+            hitRows.clear();
             for (size_t i = 0; i < n; ++i) {
                 quint64 bits = andAny ? all[i] & any[i] : all[i];
-                if (bits == 0)
-                    continue;
                 const quint32 base = quint32((first + i) * 64);
-                do {
-                    more = visit(base + quint32(std::countr_zero(bits)));
-                    bits &= bits - 1;
-                } while (bits && more);
-                if (!more)
-                    break;
+                for (; bits; bits &= bits - 1)
+                    hitRows.push_back(base + quint32(std::countr_zero(bits)));
             }
+            more = visitAll(hitRows);
         }
     } else if (scanAll) {
         for (quint32 r = 0; r < m_rows.size() && visit(r); ++r) {
@@ -694,10 +714,7 @@ bool MemoryFileIndex::findRows(const FileQuery &query, std::vector<quint32> &row
             std::sort(matches.begin(), matches.end());
             matches.erase(std::unique(matches.begin(), matches.end()), matches.end());
         }
-        for (const quint32 r : matches) {
-            if (!visit(r))
-                break;
-        }
+        visitAll(matches);
     }
 
     if (nameHits <= kRankedHitLimit) {
