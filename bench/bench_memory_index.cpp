@@ -134,8 +134,9 @@ int main(int argc, char **argv)
         reader->findFiles(list[q], hits, &error);
         sqlite.push_back(double(timer.nsecsElapsed()) / 1000.0);
     }
-    std::printf("%zu queries (%.1f results each), memory %d rounds, SQLite 1 round\n", list.size(),
-                double(totalHits) / double(list.size()), rounds);
+    std::printf("%zu queries (%.1f results each), memory %d rounds, %s\n", list.size(),
+                double(totalHits) / double(list.size()), rounds,
+                withSqlite ? "SQLite 1 round" : "SQLite left out");
     print("copy in memory:", summarise(memory));
     if (withSqlite)
         print("SQLite store:", summarise(sqlite));
