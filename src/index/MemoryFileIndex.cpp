@@ -608,7 +608,6 @@ bool MemoryFileIndex::findRows(const FileQuery &query, std::vector<quint32> &row
     // Rows in order until a visit says stop; false then. A visit reads the row's kind (and
     // its record when the text is tested): on a large index a cache miss each, so they are
     // fetched some rows ahead.
-    thread_local std::vector<quint32> hitRows;
     const auto visitAll = [&](const std::vector<quint32> &list) {
         constexpr size_t kAhead = 16;
         for (size_t k = 0; k < list.size(); ++k) {
@@ -616,7 +615,7 @@ bool MemoryFileIndex::findRows(const FileQuery &query, std::vector<quint32> &row
                 const quint32 ahead = list[k + kAhead];
                 if (!anyKind)
                     __builtin_prefetch(&m_kinds[ahead]);
-                if (textTest || !shortTerms.empty())
+                if (textTest)
                     __builtin_prefetch(&m_rows[ahead]);
             }
             if (!visit(list[k]))
@@ -632,6 +631,7 @@ bool MemoryFileIndex::findRows(const FileQuery &query, std::vector<quint32> &row
         constexpr size_t kChunk = 256;
         quint64 all[kChunk];
         quint64 any[kChunk];
+        thread_local std::vector<quint32> hitRows;
         // The first keyword's rows go straight into the result, the middle ones are ANDed
         // in, the last one's as the rows are read.
         std::vector<Term *> active;

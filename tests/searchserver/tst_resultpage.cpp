@@ -161,6 +161,12 @@ void tst_ResultPage::fileResults_data()
     QTest::newRow("non-ASCII name, encoded address")
         << "Café del Mar.mp3" << "http://h.test/Caf%C3%A9%20del%20Mar.mp3" << site
         << "Ibiza ♪" << "café" << "MP3 Files" << "H" << "" << "" << "" << "";
+    QTest::newRow("a preview word only upper-casing shows")
+        << u"\u017Fongpreview.mp3"_s << "http://h.test/x.mp3" << site << "P" << "x"
+        << "MP3 Files" << "H" << "" << "" << "" << "";
+    QTest::newRow("href in any case, overlapping preview words")
+        << "HrEf SongPreviewPreviewpreview.mp3" << "http://h.test/BuYcD/y.mp3" << site << "P"
+        << "y" << "MP3 Files" << "H" << "" << "http://h.test/%42uYcD/y.mp3" << "" << "";
     QTest::newRow("end of anchor and markers in the title")
         << "a.wav" << "http://h.test/a.wav" << site << "Fans </A> ~~~ @@@ club" << "a"
         << "*ALL File Types" << "H" << "" << "" << u"Fans \u2039/A> ~~~ @@@ club"_s << "";
