@@ -45,6 +45,7 @@
 #include <cctype>
 #include <cstdarg>
 #include <cstdint>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <set>
@@ -791,6 +792,14 @@ int main(int argc, char **argv)
         sizes("scanner alone, wall time:", small.scan, large.scan);
         std::printf("  goals for a later search (ratio at most 2.2, at least 100 MB/s): %s\n",
             searches > 1 ? (met ? "met" : "MISSED") : "not measured (--searches 1)");
+        // The scanner alone reads each byte once: any ratio far from 2 is the host's, and
+        // the other ratios of this run carry the same error.
+        const double control = roundRatio(small.scan, large.scan);
+        if (std::abs(control - 2.0) > 0.2)
+            std::printf("  the scanner alone, linear by construction, gave a ratio of %.2f: the host "
+                        "ran one size slower than the other in this run, so its ratios are off by "
+                        "about as much; run again\n",
+                control);
     }
     std::printf("\npeak memory (ru_maxrss) of this process, pages included: %.1f MiB\n", peakMiB());
     return plausible ? 0 : 1;
