@@ -110,7 +110,6 @@ inline bool buildIndex(const QString &path, qint64 rows)
     return true;
 }
 
-// Two-keyword queries as people type them: one word of any frequency and one common one.
 // `path` as given, or a file in `dir`; loaded with `rows` synthetic files when it is not
 // there yet. False when loading failed.
 inline bool ensureIndex(QString &path, qint64 rows, const QTemporaryDir &dir)
@@ -123,6 +122,7 @@ inline bool ensureIndex(QString &path, qint64 rows, const QTemporaryDir &dir)
     return buildIndex(path, rows);
 }
 
+// Two-keyword queries as people type them: one word of any frequency and one common one.
 inline QStringList queries(int count)
 {
     const QStringList words = vocabulary();

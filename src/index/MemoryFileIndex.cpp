@@ -141,10 +141,8 @@ std::shared_ptr<const MemoryFileIndex> MemoryFileIndexBuilder::finish()
     Pending &p = *m_pending;
     std::shared_ptr<MemoryFileIndex> index(new MemoryFileIndex);
     QHash<qint64, quint32> siteIndex;
-    std::vector<QByteArray> siteAddresses;
     for (const Pending::PendingSite &site : p.sites) {
         siteIndex.insert(site.id, quint32(index->m_sites.size()));
-        siteAddresses.push_back(site.address.toUtf8());
         index->m_sites.push_back({site.address, site.title, site.address.toStdString()});
     }
     for (size_t i = 0; i < p.typeCodes.size(); ++i) {
@@ -175,12 +173,10 @@ std::shared_ptr<const MemoryFileIndex> MemoryFileIndexBuilder::finish()
         else if (address.substr(0, 7) == "http://" || address.substr(0, 8) == "https://")
             scheme = MemoryFileIndex::HttpScheme;
         index->m_kinds.push_back(quint16(file.type | (scheme << 8)));
-        const QByteArray &siteAddress = siteAddresses[*site];
-        if (!siteAddress.isEmpty() && address.size() >= size_t(siteAddress.size())
-            && address.substr(0, size_t(siteAddress.size()))
-                == std::string_view(siteAddress.constData(), size_t(siteAddress.size()))) {
+        const std::string &siteAddress = index->m_sites[*site].utf8Address;
+        if (!siteAddress.empty() && address.starts_with(siteAddress)) {
             row.addressInSite = true;
-            address.remove_prefix(size_t(siteAddress.size()));
+            address.remove_prefix(siteAddress.size());
         }
         row.text = index->m_arena.size();
         row.foldedLength = quint32(folded.size());
@@ -332,20 +328,18 @@ void MemoryFileIndex::wordsContaining(std::string_view part, std::vector<quint32
     }
 }
 
-FileHit MemoryFileIndex::hit(const Row &row) const
+FileHitText MemoryFileIndex::textOf(const Row &row) const
 {
     const char *text = m_arena.data() + row.text;
     const Site &site = m_sites[row.site];
-    FileHit hit;
-    hit.name = row.nameLength ? QString::fromUtf8(text + row.foldedLength, row.nameLength)
-                              : QString::fromUtf8(text, row.foldedLength);
-    const char *address = text + row.foldedLength + row.nameLength;
-    hit.address = QString::fromUtf8(address, row.addressLength);
+    FileHitText hit;
+    hit.name = row.nameLength ? std::string_view(text + row.foldedLength, row.nameLength)
+                              : std::string_view(text, row.foldedLength);
     if (row.addressInSite)
-        hit.address.prepend(site.address);
-    hit.siteAddress = site.address;
-    hit.siteTitle = site.title;
-    hit.size = row.size;
+        hit.addressHead = site.utf8Address;
+    hit.addressTail = {text + row.foldedLength + row.nameLength, row.addressLength};
+    hit.siteAddress = &site.address;
+    hit.siteTitle = &site.title;
     return hit;
 }
 
@@ -368,8 +362,19 @@ bool MemoryFileIndex::findFiles(const FileQuery &query, QVector<FileHit> &hits) 
     thread_local std::vector<quint32> rows;
     if (!findRows(query, rows))
         return false;
-    for (const quint32 r : rows)
-        hits.append(hit(m_rows[r]));
+    const auto text = [](std::string_view utf8) {
+        return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+    };
+    for (const quint32 r : rows) {
+        const FileHitText piece = textOf(m_rows[r]);
+        FileHit hit;
+        hit.name = text(piece.name);
+        hit.address = text(piece.addressHead) + text(piece.addressTail);
+        hit.siteAddress = *piece.siteAddress;
+        hit.siteTitle = *piece.siteTitle;
+        hit.size = m_rows[r].size;
+        hits.append(hit);
+    }
     return true;
 }
 
@@ -379,19 +384,8 @@ bool MemoryFileIndex::findFiles(const FileQuery &query, std::vector<FileHitText>
     thread_local std::vector<quint32> rows;
     if (!findRows(query, rows))
         return false;
-    for (const quint32 r : rows) {
-        const Row &row = m_rows[r];
-        const char *text = m_arena.data() + row.text;
-        const Site &site = m_sites[row.site];
-        FileHitText &hit = hits.emplace_back();
-        hit.name = row.nameLength ? std::string_view(text + row.foldedLength, row.nameLength)
-                                  : std::string_view(text, row.foldedLength);
-        if (row.addressInSite)
-            hit.addressHead = site.utf8Address;
-        hit.addressTail = {text + row.foldedLength + row.nameLength, row.addressLength};
-        hit.siteAddress = &site.address;
-        hit.siteTitle = &site.title;
-    }
+    for (const quint32 r : rows)
+        hits.push_back(textOf(m_rows[r]));
     return true;
 }
 
@@ -509,7 +503,6 @@ bool MemoryFileIndex::findRows(const FileQuery &query, std::vector<quint32> &row
     const bool scanAll = driver == terms.size();
     const quint64 driverRows = scanAll ? m_rows.size() : terms[driver].rows;
 
-    // The rows of a keyword as one bitmap: its word's own, or one made for this query.
     // How a keyword tests a row: the bitmaps its common words keep, plus its other words'
     // rows either as cursors (when the driver is short) or set into a bitmap for this query.
     // Those bitmaps are this thread's, kept zeroed between queries (a fresh one of a large

@@ -107,7 +107,8 @@ private:
     std::string_view wordText(const Word &word) const;
     // The words containing `part` (letters and digits, 3 bytes or more), into `out`.
     void wordsContaining(std::string_view part, std::vector<quint32> &out) const;
-    FileHit hit(const Row &row) const;
+    // A row's texts as pieces of this copy: the one place that reads the row's layout.
+    FileHitText textOf(const Row &row) const;
     // The rows of the query's answer, in order.
     bool findRows(const FileQuery &query, std::vector<quint32> &rows) const;
 

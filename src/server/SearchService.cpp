@@ -78,7 +78,15 @@ HttpListener::Response SearchService::storeFailed(int worker, const QString &err
 HttpListener::Response SearchService::handle(const HttpListener::Request &in, int worker)
 {
     const SearchRequest request = SearchRequest::parse(in.target);
-    const QString host = ResultPage::safeHost(in.host, m_config.publicHost);
+    // One more hit than a page holds says there is a next page: cut the extra one off and
+    // give the link to that page (empty when there is none).
+    const auto cutToPage = [&](auto &hits) {
+        if (qsizetype(hits.size()) <= ResultPage::kPageSize)
+            return QString();
+        hits.resize(ResultPage::kPageSize);
+        return ResultPage::nextPageLink(request, ResultPage::safeHost(in.host, m_config.publicHost),
+                                        request.page + 1);
+    };
     QString error;
     switch (request.kind) {
     case SearchRequest::Kind::Discovery:
@@ -91,13 +99,8 @@ HttpListener::Response SearchService::handle(const HttpListener::Request &in, in
         if (!index)
             return storeFailed(worker, error);
         const FileQuery query = request.fileQuery(ResultPage::kPageSize);
-        // One more hit than a page holds says whether there is a next page.
         const auto page = [&](auto &hits) {
-            QString next;
-            if (qsizetype(hits.size()) > ResultPage::kPageSize) {
-                hits.resize(ResultPage::kPageSize);
-                next = ResultPage::nextPageLink(request, host, request.page + 1);
-            }
+            const QString next = cutToPage(hits);
             return html(ResultPage::filesPage(hits, next));
         };
         const std::shared_ptr<const MemoryFileIndex> copy
@@ -124,11 +127,7 @@ HttpListener::Response SearchService::handle(const HttpListener::Request &in, in
             || !index->findSites(request.keywords, (request.page - 1) * ResultPage::kPageSize,
                                  ResultPage::kPageSize + 1, hits, &error))
             return storeFailed(worker, error);
-        QString next;
-        if (hits.size() > ResultPage::kPageSize) {
-            hits.resize(ResultPage::kPageSize);
-            next = ResultPage::nextPageLink(request, host, request.page + 1);
-        }
+        const QString next = cutToPage(hits);
         return html(ResultPage::sitesPage(hits, u"files"_s, next));
     }
 
