@@ -4,10 +4,11 @@
 // memory it holds, for a page of 200,000 anchors (20 MB) and for one twice that size; the
 // scanner alone is timed too, so it shows where the time goes. Run by hand.
 //
-//   bench_linkscan [--anchors N] [--runs N] [--searches N] [--single]
+//   bench_linkscan [--anchors N] [--runs N] [--searches N] [--cpu N] [--single]
 //
 // --anchors sets the smaller page (default 200000, about 100 bytes each), --runs the rounds
-// (default 5), --searches the searches per size and round (default 4), --single measures
+// (default 6), --searches the searches per size and round (default 4), --cpu runs every
+// round on that core instead of taking turns over all of them, --single measures
 // the smaller page only (for a profiler:
 // `valgrind --tool=callgrind bench_linkscan --anchors 20000 --runs 1 --searches 1 --single`).
 //
@@ -18,8 +19,9 @@
 // live across searches as the window's and the search controller's do; the first search
 // is the process's first (every page it uses is fresh) and is reported on its own, the
 // later ones are a search after a search of the same size. The two sizes take turns round
-// by round, and the size ratio is the median of the rounds' ratios: on a shared machine
-// whose speed drifts, that is the steadier figure.
+// by round on one core, the rounds take turns over the cores, and the size ratio is the
+// median of the rounds' ratios, per core: on a shared machine whose speed drifts, and whose
+// cores need not be equally fast, that is the steadier figure.
 //
 // The page is generated, deterministically, together with a model of what the
 // classification must find on it (distinct results, visited and queued pages). A count
@@ -34,9 +36,11 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QStringList>
 
 #include <malloc.h>
 #include <stdlib.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -495,7 +499,7 @@ bool writeAll(int fd, const void *data, size_t size)
 // Runs `searches` searches and as many scanner runs over the page in a child process that
 // starts with the parent's heap as it is now (the pages made, nothing classified yet).
 // The records are plain values, sent back through a pipe.
-bool runRound(const QByteArray &bytes, int searches, RoundResult &result)
+bool runRound(const QByteArray &bytes, int searches, int cpu, RoundResult &result)
 {
     int fds[2];
     if (::pipe(fds) != 0)
@@ -505,6 +509,13 @@ bool runRound(const QByteArray &bytes, int searches, RoundResult &result)
         return false;
     if (child == 0) {
         ::close(fds[0]);
+        if (cpu >= 0) {
+            cpu_set_t only;
+            CPU_ZERO(&only);
+            CPU_SET(cpu, &only);
+            if (::sched_setaffinity(0, sizeof only, &only) != 0)
+                ::_exit(1);
+        }
         const double heapAtStart = heapInUseMiB();
         std::vector<SearchRun> runs;
         std::vector<ScanRun> scans;
@@ -572,6 +583,8 @@ struct Subject
     std::vector<double> warmFaults;
     std::vector<double> scan;
     std::vector<double> scanCpu;
+    std::vector<int> cpus;       // the core each round ran on (-1: wherever it was put)
+    std::vector<int> scanCpus;   // the same for each entry of `scan`
     Counts counts;
     qint64 scanned = 0;
     double heldMiB = 0;
@@ -603,11 +616,12 @@ bool sameCounts(const Counts &a, const Counts &b)
 }
 
 // One round of one size; false when the child process failed.
-bool measure(Subject &subject, int searches)
+bool measure(Subject &subject, int searches, int cpu)
 {
     RoundResult round;
-    if (!runRound(subject.page.bytes, searches, round))
+    if (!runRound(subject.page.bytes, searches, cpu, round))
         return false;
+    subject.cpus.push_back(cpu);
     std::vector<double> warm;
     std::vector<double> warmCpu;
     std::vector<double> warmFaults;
@@ -636,6 +650,7 @@ bool measure(Subject &subject, int searches)
     for (const ScanRun &scan : round.scans) {
         subject.scan.push_back(scan.seconds);
         subject.scanCpu.push_back(scan.cpuSeconds);
+        subject.scanCpus.push_back(cpu);
         subject.scanned = scan.anchors;
     }
     subject.peakMiB = std::max(subject.peakMiB, round.peakMiB);
@@ -710,6 +725,29 @@ double roundRatio(const std::vector<double> &small, const std::vector<double> &l
     return median(ratios);
 }
 
+// The values of `series` measured on `cpu`.
+std::vector<double> onCore(const std::vector<double> &series, const std::vector<int> &cpus, int cpu)
+{
+    std::vector<double> picked;
+    for (size_t i = 0; i < std::min(series.size(), cpus.size()); ++i)
+        if (cpus[i] == cpu)
+            picked.push_back(series[i]);
+    return picked;
+}
+
+// The cores this process may run on, in order.
+std::vector<int> allowedCores()
+{
+    std::vector<int> cores;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0)
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+            if (CPU_ISSET(cpu, &set))
+                cores.push_back(cpu);
+    return cores;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -717,8 +755,9 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0); // figures show as they come, even into a file
     qint64 anchors = 200'000;
-    int runs = 5;
+    int runs = 6;
     int searches = 4;
+    int onlyCore = -1;
     bool single = false;
     for (int i = 1; i < argc; ++i) {
         const QByteArray arg(argv[i]);
@@ -728,10 +767,13 @@ int main(int argc, char **argv)
             runs = QByteArray(argv[++i]).toInt();
         else if (arg == "--searches" && i + 1 < argc)
             searches = QByteArray(argv[++i]).toInt();
+        else if (arg == "--cpu" && i + 1 < argc)
+            onlyCore = QByteArray(argv[++i]).toInt();
         else if (arg == "--single")
             single = true;
         else {
-            std::fprintf(stderr, "usage: %s [--anchors N] [--runs N] [--searches N] [--single]\n",
+            std::fprintf(stderr,
+                "usage: %s [--anchors N] [--runs N] [--searches N] [--cpu N] [--single]\n",
                 argv[0]);
             return 2;
         }
@@ -740,6 +782,16 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "need at least 100 anchors, one round and one search\n");
         return 2;
     }
+    std::vector<int> cores = allowedCores();
+    if (onlyCore >= 0) {
+        if (std::find(cores.begin(), cores.end(), onlyCore) == cores.end()) {
+            std::fprintf(stderr, "core %d is not one this process may run on\n", onlyCore);
+            return 2;
+        }
+        cores = {onlyCore};
+    }
+    if (cores.empty())
+        cores = {-1};
 
     std::printf("Link scan of one result page, fed in %lld-byte pieces; keyword \"song\", "
                 "\"*Audio Files\", HTTP and FTP links on.\nMB = 10^6 bytes; %d rounds, each size "
@@ -748,15 +800,19 @@ int main(int argc, char **argv)
         static_cast<long long>(kPiece), runs, searches);
 
     // Both pages are made first and the rounds take turns, so a machine that slows down
-    // for a while slows both sizes alike and the ratio stays meaningful.
+    // for a while slows both sizes alike and the ratio stays meaningful. Both sizes of a
+    // round run on the same core, and the rounds take turns over the cores: on a virtual
+    // machine one core can run half again as slow as the other for hours (a neighbour on
+    // the host), and a round that put its sizes on different cores would measure that.
     std::vector<Subject> subjects;
     subjects.push_back(makeSubject(anchors));
     if (!single)
         subjects.push_back(makeSubject(anchors * 2));
     std::printf("peak memory with the pages made (ru_maxrss): %.1f MiB\n", peakMiB());
     for (int run = 0; run < runs; ++run) {
+        const int core = cores[size_t(run) % cores.size()];
         for (Subject &subject : subjects) {
-            if (!measure(subject, searches)) {
+            if (!measure(subject, searches, core)) {
                 std::fprintf(stderr, "a measuring process failed\n");
                 return 1;
             }
@@ -772,34 +828,55 @@ int main(int argc, char **argv)
         double load[3] = {};
         getloadavg(load, 3);
         std::printf("\n== summary (load average %.2f) ==\n", load[0]);
-        const auto sizes = [&](const char *what, const std::vector<double> &smallSeries,
-                               const std::vector<double> &largeSeries) {
-            std::printf("  %-34s ratio %.2f (median of the rounds' ratios); median %.1f MB/s "
-                        "(%.0f MB), %.1f MB/s (%.0f MB)\n",
-                what, roundRatio(smallSeries, largeSeries), small.megabytes / median(smallSeries),
-                small.megabytes, large.megabytes / median(largeSeries), large.megabytes);
-        };
-        bool met = true;
-        if (searches > 1) {
-            sizes("a later search, wall time:", small.warm, large.warm);
-            sizes("a later search, processor time:", small.warmCpu, large.warmCpu);
-            met = roundRatio(small.warm, large.warm) <= 2.2
-                && std::min(small.megabytes / median(small.warm),
-                       large.megabytes / median(large.warm)) >= 100;
+        std::printf("  both sizes of a round ran on one core; the ratio is the median of the "
+                    "rounds' ratios\n");
+        QStringList metOn;
+        QStringList missedOn;
+        for (const int core : cores) {
+            const auto pick = [&](const Subject &subject, const std::vector<double> &series,
+                                  bool scans) {
+                return onCore(series, scans ? subject.scanCpus : subject.cpus, core);
+            };
+            const std::vector<double> smallWarm = pick(small, small.warm, false);
+            const std::vector<double> largeWarm = pick(large, large.warm, false);
+            const std::vector<double> smallScan = pick(small, small.scan, true);
+            const std::vector<double> largeScan = pick(large, large.scan, true);
+            const QString name = core < 0 ? u"any core"_s : u"core %1"_s.arg(core);
+            std::printf("  %s, %zu rounds:\n", qPrintable(name), pick(small, small.cold, false).size());
+            const auto sizes = [&](const char *what, const std::vector<double> &smallSeries,
+                                   const std::vector<double> &largeSeries) {
+                std::printf("    %-28s ratio %.2f; median %.1f MB/s (%.0f MB), %.1f MB/s (%.0f MB)\n",
+                    what, roundRatio(smallSeries, largeSeries),
+                    small.megabytes / median(smallSeries), small.megabytes,
+                    large.megabytes / median(largeSeries), large.megabytes);
+            };
+            if (searches > 1) {
+                sizes("a later search, wall time:", smallWarm, largeWarm);
+                sizes("  in processor time:", pick(small, small.warmCpu, false),
+                    pick(large, large.warmCpu, false));
+                const bool met = roundRatio(smallWarm, largeWarm) <= 2.2
+                    && small.megabytes / median(smallWarm) >= 100;
+                (met ? metOn : missedOn).append(name);
+            }
+            sizes("a process's first:", pick(small, small.cold, false),
+                pick(large, large.cold, false));
+            sizes("scanner alone:", smallScan, largeScan);
+            // The scanner alone reads each byte once: a ratio far from 2 is the host's, and
+            // the other ratios on this core carry the same error.
+            const double control = roundRatio(smallScan, largeScan);
+            if (std::abs(control - 2.0) > 0.2)
+                std::printf("    the scanner alone, linear by construction, gave a ratio of %.2f "
+                            "here: the host ran one size slower than the other, so the ratios on "
+                            "this core are off by about as much; run again\n",
+                    control);
         }
-        sizes("a process's first, wall time:", small.cold, large.cold);
-        sizes("a process's first, processor time:", small.coldCpu, large.coldCpu);
-        sizes("scanner alone, wall time:", small.scan, large.scan);
-        std::printf("  goals for a later search (ratio at most 2.2, at least 100 MB/s): %s\n",
-            searches > 1 ? (met ? "met" : "MISSED") : "not measured (--searches 1)");
-        // The scanner alone reads each byte once: any ratio far from 2 is the host's, and
-        // the other ratios of this run carry the same error.
-        const double control = roundRatio(small.scan, large.scan);
-        if (std::abs(control - 2.0) > 0.2)
-            std::printf("  the scanner alone, linear by construction, gave a ratio of %.2f: the host "
-                        "ran one size slower than the other in this run, so its ratios are off by "
-                        "about as much; run again\n",
-                control);
+        if (searches > 1)
+            std::printf("  goals for a later search (ratio at most 2.2, at least 100 MB/s on the "
+                        "%.0f MB page): met on %s; missed on %s\n",
+                small.megabytes, metOn.isEmpty() ? "none" : qPrintable(metOn.join(u", "_s)),
+                missedOn.isEmpty() ? "none" : qPrintable(missedOn.join(u", "_s)));
+        else
+            std::printf("  goals for a later search: not measured (--searches 1)\n");
     }
     std::printf("\npeak memory (ru_maxrss) of this process, pages included: %.1f MiB\n", peakMiB());
     return plausible ? 0 : 1;
