@@ -625,8 +625,7 @@ bool MemoryFileIndex::findRows(const FileQuery &query, std::vector<quint32> &row
         quint64 all[kChunk];
         quint64 any[kChunk];
         thread_local std::vector<quint32> hitRows;
-        // The first keyword's rows go straight into the result, the middle ones are ANDed
-        // in, the last one's as the rows are read.
+        // The first keyword's rows go straight into the result, the others are ANDed in.
         std::vector<Term *> active;
         for (Term &term : terms) {
             if (!term.maps.empty() || !term.cursors.empty())
@@ -653,29 +652,47 @@ bool MemoryFileIndex::findRows(const FileQuery &query, std::vector<quint32> &row
                 cursor.at = at;
             }
         };
+        // A keyword that is one common word is read straight from its bitmap.
+        const auto onlyMap = [](const Term &term) -> const quint64 * {
+            return term.maps.size() == 1 && term.cursors.empty() ? term.maps.front()->data()
+                                                                 : nullptr;
+        };
         bool more = true;
         for (size_t first = 0; first < blockCount && more; first += kChunk) {
             const size_t n = std::min(kChunk, blockCount - first);
             if (active.empty())
                 std::fill_n(all, n, ~quint64(0));
+            else if (const quint64 *only = onlyMap(*active.front()))
+                std::copy_n(only + first, n, all);
             else
                 rowsOf(*active.front(), first, n, all);
             for (size_t t = 1; t < active.size(); ++t) {
-                rowsOf(*active[t], first, n, any);
-                if (t + 1 < active.size()) {
-                    for (size_t i = 0; i < n; ++i)
-                        all[i] &= any[i];
+                const quint64 *__restrict words = onlyMap(*active[t]);
+                if (!words) {
+                    rowsOf(*active[t], first, n, any);
+                    words = any;
+                } else {
+                    words += first;
                 }
+                for (size_t i = 0; i < n; ++i)
+                    all[i] &= words[i];
             }
-            const bool andAny = active.size() > 1;
-            // Empty blocks are the common case: they cost a load and a test each. The rows
-            // found are visited after, so what a visit reads is asked for ahead.
+            // Empty blocks are the common case: eight at a time cost one test (the loops
+            // above and this OR run in vector registers). The rows found are visited
+            // after, so what a visit reads is asked for ahead.
+            const size_t groups = (n + 7) / 8;
+            std::fill(all + n, all + groups * 8, 0);
             hitRows.clear();
-            for (size_t i = 0; i < n; ++i) {
-                quint64 bits = andAny ? all[i] & any[i] : all[i];
-                const quint32 base = quint32((first + i) * 64);
-                for (; bits; bits &= bits - 1)
-                    hitRows.push_back(base + quint32(std::countr_zero(bits)));
+            for (size_t g = 0; g < groups; ++g) {
+                const quint64 *group = all + g * 8;
+                if ((group[0] | group[1] | group[2] | group[3] | group[4] | group[5] | group[6]
+                     | group[7]) == 0)
+                    continue;
+                for (size_t j = 0; j < 8; ++j) {
+                    const quint32 base = quint32((first + g * 8 + j) * 64);
+                    for (quint64 bits = group[j]; bits; bits &= bits - 1)
+                        hitRows.push_back(base + quint32(std::countr_zero(bits)));
+                }
             }
             more = visitAll(hitRows);
         }
@@ -685,6 +702,14 @@ bool MemoryFileIndex::findRows(const FileQuery &query, std::vector<quint32> &row
     } else {
         // Each of the driver's words' rows in turn (at most 16 lists, each ascending), then
         // the rows every keyword holds in row order.
+        constexpr quint64 kProbeAhead = 16;
+        std::vector<const quint64 *> probeMaps;
+        for (size_t t = 0; t < terms.size(); ++t) {
+            for (const std::vector<quint64> *map : terms[t].maps) {
+                if (t != driver)
+                    probeMaps.push_back(map->data());
+            }
+        }
         std::vector<quint32> matches;
         for (const quint32 w : terms[driver].words) {
             for (Term &term : terms) {
@@ -692,8 +717,16 @@ bool MemoryFileIndex::findRows(const FileQuery &query, std::vector<quint32> &row
                     cursor.at = cursor.begin;
             }
             const Word &word = m_words[w];
-            for (quint64 i = word.begin; i < word.begin + word.count; ++i) {
+            const quint64 end = word.begin + word.count;
+            for (quint64 i = word.begin; i < end; ++i) {
                 const quint32 r = m_postings[i];
+                // Bitmaps beyond the cache: a bit test is a miss, so the bits of a row some
+                // rows ahead are asked for now and the misses overlap.
+                if (!bitmapsCached && i + kProbeAhead < end) {
+                    const quint32 ahead = m_postings[i + kProbeAhead];
+                    for (const quint64 *map : probeMaps)
+                        __builtin_prefetch(map + ahead / 64);
+                }
                 bool pass = true;
                 for (size_t t = 0; t < terms.size() && pass; ++t) {
                     if (t != driver && !terms[t].words.empty())
