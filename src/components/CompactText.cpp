@@ -11,9 +11,22 @@
 #include <emmintrin.h>
 #endif
 
+static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "a short text's tag byte is the pointer's low byte");
+
 namespace {
 
 constexpr size_t kHeader = sizeof(quint32);
+
+// A pointer whose bytes are the short text `latin1` (at most kInlineSize bytes).
+char *inlineText(const char *latin1, qsizetype size)
+{
+    unsigned char raw[sizeof(char *)] = {};
+    raw[0] = static_cast<unsigned char>(1 | size << 1);
+    std::memcpy(raw + 1, latin1, size_t(size));
+    char *bits;
+    std::memcpy(&bits, raw, sizeof bits);
+    return bits;
+}
 
 quint32 header(const char *block)
 {
@@ -107,6 +120,12 @@ CompactText::CompactText(QStringView text)
         return;
     const char16_t *data = text.utf16();
     const bool narrow = std::all_of(data, data + size, [](char16_t c) { return c < 0x100; });
+    if (narrow && size <= kInlineSize) {
+        char latin1[kInlineSize];
+        std::transform(data, data + size, latin1, [](char16_t c) { return char(c); });
+        m_block = inlineText(latin1, size);
+        return;
+    }
     m_block = allocate(narrow ? size : size * 2, quint32(size) << 1 | (narrow ? 0 : 1));
     char *out = m_block + kHeader;
     if (narrow)
@@ -118,7 +137,9 @@ CompactText::CompactText(QStringView text)
 CompactText CompactText::fromLatin1(QByteArrayView latin1)
 {
     CompactText text;
-    if (!latin1.isEmpty()) {
+    if (!latin1.isEmpty() && latin1.size() <= kInlineSize) {
+        text.m_block = inlineText(latin1.data(), latin1.size());
+    } else if (!latin1.isEmpty()) {
         text.m_block = allocate(latin1.size(), quint32(latin1.size()) << 1);
         std::memcpy(text.m_block + kHeader, latin1.data(), size_t(latin1.size()));
     }
@@ -127,7 +148,9 @@ CompactText CompactText::fromLatin1(QByteArrayView latin1)
 
 CompactText::CompactText(const CompactText &other)
 {
-    if (other.m_block) {
+    if (other.isInline()) {
+        m_block = other.m_block;
+    } else if (other.m_block) {
         const size_t bytes = blockSize(other.m_block);
         m_block = static_cast<char *>(std::malloc(bytes));
         if (!m_block)
@@ -147,17 +170,18 @@ CompactText &CompactText::operator=(const CompactText &other)
 
 CompactText::~CompactText()
 {
-    std::free(m_block);
+    if (!isInline())
+        std::free(m_block);
 }
 
 bool CompactText::wide() const
 {
-    return header(m_block) & 1;
+    return !isInline() && (header(m_block) & 1);
 }
 
 const char *CompactText::bytes() const
 {
-    return m_block + kHeader;
+    return isInline() ? reinterpret_cast<const char *>(&m_block) + 1 : m_block + kHeader;
 }
 
 const char16_t *CompactText::units() const
@@ -168,6 +192,8 @@ const char16_t *CompactText::units() const
 
 qsizetype CompactText::size() const
 {
+    if (isInline())
+        return qsizetype((quintptr(m_block) & 0xFF) >> 1);
     return m_block ? qsizetype(header(m_block) >> 1) : 0;
 }
 

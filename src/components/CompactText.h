@@ -8,12 +8,16 @@
 // else one heap block holding the length and the characters, one byte each when every
 // character is below U+0100 (nearly every subject and message-ID line) and UTF-16
 // otherwise. A QString would cost its 24-byte handle, a 16-byte header and two bytes a
-// character; a group of a million articles keeps two of these per article.
+// character; a group of a million articles keeps two of these per article. A one-byte
+// text of up to kInlineSize characters ("None", the site columns of most results) lives
+// in the pointer itself: no block to allocate, free or fetch.
 //
 // Any QString, a lone surrogate included, comes back unchanged from toString().
 class CompactText
 {
 public:
+    static constexpr qsizetype kInlineSize = qsizetype(sizeof(char *)) - 1;
+
     CompactText() noexcept = default;
     explicit CompactText(QStringView text);
     // From characters below U+0100, one byte each.
@@ -36,7 +40,8 @@ public:
     qsizetype size() const;
     QString toString() const;
     // The characters as stored: one byte each (narrow), else UTF-16 units. Empty views for
-    // an empty text.
+    // an empty text. A short text's bytes are inside this object: the view lasts as long
+    // as the object stays where it is.
     bool isNarrow() const { return !m_block || !wide(); }
     QByteArrayView narrowBytes() const;
     QStringView wideUnits() const;
@@ -66,7 +71,10 @@ public:
     bool startsWith(QStringView prefix) const;
 
 private:
-    // Layout of the block: quint32 (length << 1 | wide), then the characters.
+    // Layout of the block: quint32 (length << 1 | wide), then the characters. A short
+    // text instead fills the pointer's own bytes: the first (the low byte, which is never
+    // odd for a block from malloc) holds 1 | length << 1, the others the characters.
+    bool isInline() const { return (quintptr(m_block) & 1) != 0; }
     bool wide() const;
     // The first text.size() characters equal `text`; the caller has checked the length.
     bool beginsWith(QStringView text) const;

@@ -28,6 +28,14 @@ void tst_CompactText::roundTrip_data()
     QTest::newRow("lone surrogate") << QString(QChar(0xD800)) + u"x"_s;
     QTest::newRow("NUL inside") << QString(u"a\0b"_s);
     QTest::newRow("long") << QString(100000, u'z');
+    // Short one-byte texts are kept in the pointer itself; one more character, or one
+    // above U+00FF, takes a block.
+    QTest::newRow("one character") << u"x"_s;
+    QTest::newRow("None") << u"None"_s;
+    QTest::newRow("longest kept inline") << QString(CompactText::kInlineSize, u'\u00e9');
+    QTest::newRow("one past inline") << QString(CompactText::kInlineSize + 1, u'q');
+    QTest::newRow("short but wide") << u"a日"_s;
+    QTest::newRow("short with NUL") << QString(u"\0\0"_s);
 }
 
 void tst_CompactText::roundTrip()
@@ -75,6 +83,10 @@ void tst_CompactText::compare_data()
     QTest::newRow("wide prefix of wide text") << u"日本語 song"_s << u"日本"_s;
     QTest::newRow("same length, different storage") << u"abc"_s << u"ab日"_s;
     QTest::newRow("case matters") << u"Song.MP3"_s << u"song.mp3"_s;
+    QTest::newRow("short text holds") << u"None"_s << u"on"_s;
+    QTest::newRow("short text equal") << u"None"_s << u"None"_s;
+    QTest::newRow("short text, longer needle") << u"None"_s << u"Nonesuch"_s;
+    QTest::newRow("short text, wide needle") << u"caf"_s << u"日"_s;
 }
 
 void tst_CompactText::compare()
@@ -102,6 +114,20 @@ void tst_CompactText::copiesAreIndependent()
     QCOMPARE(moved.toString(), u"first"_s);
     c = c; // self-assignment keeps the text
     QCOMPARE(c.toString(), u"first"_s);
+
+    // The same between texts kept in the pointer and texts with a block of their own.
+    CompactText shortText(u"None"_s);
+    CompactText longText(u"a longer text"_s);
+    CompactText copy(shortText);
+    shortText = longText;
+    QCOMPARE(copy.toString(), u"None"_s);
+    QCOMPARE(shortText.toString(), u"a longer text"_s);
+    longText = copy;
+    QCOMPARE(longText.toString(), u"None"_s);
+    QCOMPARE(shortText.toString(), u"a longer text"_s);
+    std::swap(copy, shortText);
+    QCOMPARE(copy.toString(), u"a longer text"_s);
+    QCOMPARE(shortText.toString(), u"None"_s);
 }
 
 QTEST_GUILESS_MAIN(tst_CompactText)
