@@ -33,6 +33,9 @@ void frmMain::applyMode(Mode mode)
 {
     m_mode = mode;
     m_lstTree->clear();
+    // The count of the list just emptied; a caption still naming the last search's
+    // results over an empty list would be wrong.
+    setResultsCaption(u"  Search Results (0)"_s);
     setStatus(QString());
     setStatusDetail(QString());
     m_comboSearch->clear();

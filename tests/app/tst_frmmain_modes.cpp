@@ -81,6 +81,7 @@ void tst_frmMainModes::modeSwitch()
     f.child<QRadioButton>(QStringLiteral("optS_%1").arg(from))->click();
     f.window->lstTree().insertItem(-1, QStringLiteral("old result"),
                                    QStringLiteral("http://h/a.mp3"));
+    f.window->setResultsCaption(QStringLiteral("  Search Results (1)"));
     f.window->setStatus(QStringLiteral("Done"));
     f.window->setStatusDetail(QStringLiteral("12 files"));
     auto *keywords = f.child<QComboBox>(QStringLiteral("comboSearch"));
@@ -91,6 +92,8 @@ void tst_frmMainModes::modeSwitch()
 
     QCOMPARE(int(f.window->mode()), mode);
     QCOMPARE(f.window->lstTree().count(), 0);
+    QCOMPARE(f.child<QLabel>(QStringLiteral("lblSearch2"))->text(),
+             QStringLiteral("  Search Results (0)"));
     QCOMPARE(f.child<QLabel>(QStringLiteral("statBar_1"))->text(), QString());
     QCOMPARE(f.child<QLabel>(QStringLiteral("statBar_2"))->text(), QString());
     QCOMPARE(keywords->currentText(), QString());
