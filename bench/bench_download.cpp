@@ -8,6 +8,7 @@
 // Starts its own servers with scripts/test-servers (HAULWAVE_TEST_BIG=1 adds the 500 MiB
 // file; it is made once and kept in the cache beside this program or HAULWAVE_TEST_CACHE).
 
+#include "BenchStats.h"
 #include "RecordingShell.h"
 #include "BenchServers.h"
 #include "TestServers.h"
@@ -46,12 +47,6 @@ struct Run
 double mbPerSecond(double seconds)
 {
     return seconds > 0 ? double(kFileSize) / (1024.0 * 1024.0) / seconds : 0;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
 }
 
 // One download through the controller; fails the program when the file is not whole.

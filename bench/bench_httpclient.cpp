@@ -7,6 +7,7 @@
 // Uses the servers named by HAULWAVE_TEST_SERVERS when set; otherwise starts its own with
 // scripts/test-servers in a folder beside this program (kept, so the file is made once).
 
+#include "BenchStats.h"
 #include "TestServers.h"
 #include "components/HttpClient.h"
 #include "components/waitWhile.h"
@@ -113,12 +114,6 @@ bool sameFiles(const QString &a, const QString &b)
             return false;
     }
     return true;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 } // namespace

@@ -28,6 +28,7 @@
 // that differs from the model means the figures measured something else: the program then
 // says so and exits with 1.
 #include "BenchRandom.h"
+#include "BenchStats.h"
 #include "catalogue/MediaCatalogue.h"
 #include "components/ItemList.h"
 #include "websearch/LinkClassifier.h"
@@ -558,11 +559,6 @@ Stats stats(std::vector<double> values)
     return {values.front(), values[values.size() / 2]};
 }
 
-double median(const std::vector<double> &values)
-{
-    return stats(values).median;
-}
-
 double peakMiB()
 {
     rusage usage{};
@@ -583,8 +579,7 @@ struct Subject
     std::vector<double> warmFaults;
     std::vector<double> scan;
     std::vector<double> scanCpu;
-    std::vector<int> cpus;       // the core each round ran on (-1: wherever it was put)
-    std::vector<int> scanCpus;   // the same for each entry of `scan`
+    std::vector<int> cpus; // the core each round ran on (-1: wherever it was put)
     Counts counts;
     qint64 scanned = 0;
     double heldMiB = 0;
@@ -650,7 +645,6 @@ bool measure(Subject &subject, int searches, int cpu)
     for (const ScanRun &scan : round.scans) {
         subject.scan.push_back(scan.seconds);
         subject.scanCpu.push_back(scan.cpuSeconds);
-        subject.scanCpus.push_back(cpu);
         subject.scanned = scan.anchors;
     }
     subject.peakMiB = std::max(subject.peakMiB, round.peakMiB);
@@ -725,12 +719,14 @@ double roundRatio(const std::vector<double> &small, const std::vector<double> &l
     return median(ratios);
 }
 
-// The values of `series` measured on `cpu`.
+// The values of `series` (the same number for each round) measured on `cpu`; `cpus` holds
+// each round's core.
 std::vector<double> onCore(const std::vector<double> &series, const std::vector<int> &cpus, int cpu)
 {
     std::vector<double> picked;
-    for (size_t i = 0; i < std::min(series.size(), cpus.size()); ++i)
-        if (cpus[i] == cpu)
+    const size_t perRound = cpus.empty() ? 0 : series.size() / cpus.size();
+    for (size_t i = 0; perRound > 0 && i < series.size(); ++i)
+        if (cpus[i / perRound] == cpu)
             picked.push_back(series[i]);
     return picked;
 }
@@ -833,16 +829,15 @@ int main(int argc, char **argv)
         QStringList metOn;
         QStringList missedOn;
         for (const int core : cores) {
-            const auto pick = [&](const Subject &subject, const std::vector<double> &series,
-                                  bool scans) {
-                return onCore(series, scans ? subject.scanCpus : subject.cpus, core);
+            const auto pick = [&](const Subject &subject, const std::vector<double> &series) {
+                return onCore(series, subject.cpus, core);
             };
-            const std::vector<double> smallWarm = pick(small, small.warm, false);
-            const std::vector<double> largeWarm = pick(large, large.warm, false);
-            const std::vector<double> smallScan = pick(small, small.scan, true);
-            const std::vector<double> largeScan = pick(large, large.scan, true);
+            const std::vector<double> smallWarm = pick(small, small.warm);
+            const std::vector<double> largeWarm = pick(large, large.warm);
+            const std::vector<double> smallScan = pick(small, small.scan);
+            const std::vector<double> largeScan = pick(large, large.scan);
             const QString name = core < 0 ? u"any core"_s : u"core %1"_s.arg(core);
-            std::printf("  %s, %zu rounds:\n", qPrintable(name), pick(small, small.cold, false).size());
+            std::printf("  %s, %zu rounds:\n", qPrintable(name), pick(small, small.cold).size());
             const auto sizes = [&](const char *what, const std::vector<double> &smallSeries,
                                    const std::vector<double> &largeSeries) {
                 std::printf("    %-28s ratio %.2f; median %.1f MB/s (%.0f MB), %.1f MB/s (%.0f MB)\n",
@@ -852,14 +847,14 @@ int main(int argc, char **argv)
             };
             if (searches > 1) {
                 sizes("a later search, wall time:", smallWarm, largeWarm);
-                sizes("  in processor time:", pick(small, small.warmCpu, false),
-                    pick(large, large.warmCpu, false));
+                sizes("  in processor time:", pick(small, small.warmCpu),
+                    pick(large, large.warmCpu));
                 const bool met = roundRatio(smallWarm, largeWarm) <= 2.2
                     && small.megabytes / median(smallWarm) >= 100;
                 (met ? metOn : missedOn).append(name);
             }
-            sizes("a process's first:", pick(small, small.cold, false),
-                pick(large, large.cold, false));
+            sizes("a process's first:", pick(small, small.cold),
+                pick(large, large.cold));
             sizes("scanner alone:", smallScan, largeScan);
             // The scanner alone reads each byte once: a ratio far from 2 is the host's, and
             // the other ratios on this core carry the same error.

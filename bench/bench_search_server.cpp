@@ -12,6 +12,7 @@
 // `--rows 10000000 --index FILE`) and times both with the same mix in R alternating rounds
 // (default 5), printing how many times slower the other one is.
 // Needs wrk and nginx (scripts/install-deps --bench).
+#include "BenchStats.h"
 #include "SearchBenchData.h"
 
 #include <QCoreApplication>
@@ -152,12 +153,6 @@ qint64 pageSizeOf(quint16 port, const QStringList &list, double *resultsPerPage)
     }
     *resultsPerPage = hits / 50.0;
     return total / 50;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
 }
 
 } // namespace

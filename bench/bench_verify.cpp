@@ -9,6 +9,7 @@
 // Starts its own servers with scripts/test-servers (as root, for vsftpd). linkchecker
 // comes with `scripts/install-deps --bench`.
 
+#include "BenchStats.h"
 #include "RecordingShell.h"
 #include "BenchServers.h"
 #include "TestServers.h"
@@ -46,12 +47,6 @@ struct Result
     int rows = 0;  // rows left after the run
     int green = 0;
 };
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
 
 bool writeFile(const QString &path, const QByteArray &bytes)
 {

@@ -18,6 +18,7 @@
 // servers of HAULWAVE_SOURCE_DIR or of this tree, in a temporary folder, the script's large
 // files cached beside this program or in HAULWAVE_TEST_CACHE).
 
+#include "BenchStats.h"
 #include "BenchServers.h"
 #include "RecordingShell.h"
 #include "TestServers.h"
@@ -198,12 +199,6 @@ long residentKiB()
             return line.mid(6).trimmed().split(' ').value(0).toLong();
     }
     return -1;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 // ---- the search, in a child process: `bench_websearch --child own|shared SERVERS_ENV` ----

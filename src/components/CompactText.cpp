@@ -137,9 +137,11 @@ CompactText::CompactText(QStringView text)
 CompactText CompactText::fromLatin1(QByteArrayView latin1)
 {
     CompactText text;
-    if (!latin1.isEmpty() && latin1.size() <= kInlineSize) {
+    if (latin1.isEmpty())
+        return text;
+    if (latin1.size() <= kInlineSize) {
         text.m_block = inlineText(latin1.data(), latin1.size());
-    } else if (!latin1.isEmpty()) {
+    } else {
         text.m_block = allocate(latin1.size(), quint32(latin1.size()) << 1);
         std::memcpy(text.m_block + kHeader, latin1.data(), size_t(latin1.size()));
     }

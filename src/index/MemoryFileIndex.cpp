@@ -678,7 +678,7 @@ bool MemoryFileIndex::findRows(const FileQuery &query, std::vector<quint32> &row
                     all[i] &= words[i];
             }
             // Empty blocks are the common case: eight at a time cost one test (the loops
-            // above and this OR run in vector registers). The rows found are visited
+            // above are plain loops the compiler can vectorise). The rows found are visited
             // after, so what a visit reads is asked for ahead.
             const size_t groups = (n + 7) / 8;
             std::fill(all + n, all + groups * 8, 0);
@@ -702,9 +702,11 @@ bool MemoryFileIndex::findRows(const FileQuery &query, std::vector<quint32> &row
     } else {
         // Each of the driver's words' rows in turn (at most 16 lists, each ascending), then
         // the rows every keyword holds in row order.
+        // Bitmaps beyond the cache: a bit test is a miss, so the bits of a row some rows
+        // ahead are asked for early and the misses overlap.
         constexpr quint64 kProbeAhead = 16;
         std::vector<const quint64 *> probeMaps;
-        for (size_t t = 0; t < terms.size(); ++t) {
+        for (size_t t = 0; t < terms.size() && !bitmapsCached; ++t) {
             for (const std::vector<quint64> *map : terms[t].maps) {
                 if (t != driver)
                     probeMaps.push_back(map->data());
@@ -720,9 +722,7 @@ bool MemoryFileIndex::findRows(const FileQuery &query, std::vector<quint32> &row
             const quint64 end = word.begin + word.count;
             for (quint64 i = word.begin; i < end; ++i) {
                 const quint32 r = m_postings[i];
-                // Bitmaps beyond the cache: a bit test is a miss, so the bits of a row some
-                // rows ahead are asked for now and the misses overlap.
-                if (!bitmapsCached && i + kProbeAhead < end) {
+                if (!probeMaps.empty() && i + kProbeAhead < end) {
                     const quint32 ahead = m_postings[i + kProbeAhead];
                     for (const quint64 *map : probeMaps)
                         __builtin_prefetch(map + ahead / 64);
