@@ -13,6 +13,7 @@
 // the shape of the measured posting so every row costs the full check. Each figure is
 // checked against the articles the posting was given; a wrong answer stops the program
 // with exit code 1, so a figure always measures a correct collection.
+#include "BenchStats.h"
 #include "components/ItemList.h"
 #include "usenet/PartCollector.h"
 #include "usenet/SubjectRules.h"
@@ -109,12 +110,6 @@ void build(Group &group, int rows, int parts, const std::vector<int> &placeAt)
     group.list.setRedraw(true);
 }
 
-double medianMs(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 void check(bool ok, const char *what)
 {
     if (!ok) {
@@ -135,7 +130,7 @@ double measure(const Group &group, int runs, const char *what)
         check(got.outcome == PartCollector::Outcome::Complete && got.articles == group.articles,
             what);
     }
-    return medianMs(times);
+    return median(times);
 }
 
 void print(const char *what, double value, const char *unit)
