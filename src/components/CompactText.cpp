@@ -1,5 +1,6 @@
 #include "components/CompactText.h"
 
+#include <QByteArray>
 #include <QtAlgorithms>
 
 #include <algorithm>
@@ -35,12 +36,11 @@ quint32 header(const char *block)
     return value;
 }
 
-char *allocate(qsizetype payload, quint32 head)
+char *heapBlock(size_t bytes)
 {
-    char *block = static_cast<char *>(std::malloc(kHeader + size_t(payload)));
+    char *block = static_cast<char *>(std::malloc(bytes));
     if (!block)
         throw std::bad_alloc();
-    std::memcpy(block, &head, sizeof head);
     return block;
 }
 
@@ -48,6 +48,13 @@ size_t blockSize(const char *block)
 {
     const quint32 head = header(block);
     return kHeader + (head >> 1) * ((head & 1) ? 2 : 1);
+}
+
+constexpr qsizetype kPoolAlignment = 4;
+
+qsizetype roundedToPool(size_t bytes)
+{
+    return (qsizetype(bytes) + kPoolAlignment - 1) & ~(kPoolAlignment - 1);
 }
 
 // Whether `hay` holds `needle` (two characters or more). Candidates are the positions
@@ -113,38 +120,102 @@ bool containsIn(const Char *chars, qsizetype size, const Char *needle, qsizetype
 
 } // namespace
 
-CompactText::CompactText(QStringView text)
+void CompactText::Pool::reset()
+{
+    m_inUse = 0;
+    m_next = nullptr;
+    m_left = 0;
+    m_bytesUsed = 0;
+}
+
+char *CompactText::Pool::take(qsizetype bytes)
+{
+    bytes = roundedToPool(size_t(bytes));
+    if (bytes > m_left) {
+        if (m_inUse == m_chunks.size())
+            m_chunks.push_back(std::make_unique_for_overwrite<char[]>(size_t(kChunkSize)));
+        m_next = m_chunks[m_inUse++].get();
+        m_left = kChunkSize;
+    }
+    char *block = m_next;
+    m_next += bytes;
+    m_left -= bytes;
+    m_bytesUsed += bytes;
+    return block;
+}
+
+void CompactText::Pool::swap(Pool &other) noexcept
+{
+    m_chunks.swap(other.m_chunks);
+    std::swap(m_inUse, other.m_inUse);
+    std::swap(m_next, other.m_next);
+    std::swap(m_left, other.m_left);
+    std::swap(m_bytesUsed, other.m_bytesUsed);
+}
+
+char *CompactText::newBlock(qsizetype payload, quint32 head, Pool *pool)
+{
+    const qsizetype bytes = qsizetype(kHeader) + payload;
+    const bool pooled = pool && bytes <= Pool::kLargestBlock;
+    char *block = pooled ? pool->take(bytes) : heapBlock(size_t(bytes));
+    std::memcpy(block, &head, sizeof head);
+    return pooled ? reinterpret_cast<char *>(quintptr(block) | kPooledBit) : block;
+}
+
+char *CompactText::build(QStringView text, Pool *pool)
 {
     const qsizetype size = text.size();
     if (size == 0)
-        return;
+        return nullptr;
     const char16_t *data = text.utf16();
     const bool narrow = std::all_of(data, data + size, [](char16_t c) { return c < 0x100; });
     if (narrow && size <= kInlineSize) {
         char latin1[kInlineSize];
         std::transform(data, data + size, latin1, [](char16_t c) { return char(c); });
-        m_block = inlineText(latin1, size);
-        return;
+        return inlineText(latin1, size);
     }
-    m_block = allocate(narrow ? size : size * 2, quint32(size) << 1 | (narrow ? 0 : 1));
-    char *out = m_block + kHeader;
+    char *tagged = newBlock(narrow ? size : size * 2, quint32(size) << 1 | (narrow ? 0 : 1), pool);
+    char *out = untagged(tagged) + kHeader;
     if (narrow)
         std::transform(data, data + size, out, [](char16_t c) { return char(c); });
     else
         std::memcpy(out, data, size_t(size) * 2);
+    return tagged;
+}
+
+char *CompactText::buildLatin1(QByteArrayView latin1, Pool *pool)
+{
+    const qsizetype size = latin1.size();
+    if (size == 0)
+        return nullptr;
+    if (size <= kInlineSize)
+        return inlineText(latin1.data(), size);
+    char *tagged = newBlock(size, quint32(size) << 1, pool);
+    std::memcpy(untagged(tagged) + kHeader, latin1.data(), size_t(size));
+    return tagged;
+}
+
+CompactText::CompactText(QStringView text)
+    : m_block(build(text, nullptr))
+{
+}
+
+CompactText::CompactText(QStringView text, Pool &pool)
+    : m_block(build(text, &pool))
+{
 }
 
 CompactText CompactText::fromLatin1(QByteArrayView latin1)
 {
     CompactText text;
-    if (latin1.isEmpty())
-        return text;
-    if (latin1.size() <= kInlineSize) {
-        text.m_block = inlineText(latin1.data(), latin1.size());
-    } else {
-        text.m_block = allocate(latin1.size(), quint32(latin1.size()) << 1);
-        std::memcpy(text.m_block + kHeader, latin1.data(), size_t(latin1.size()));
-    }
+    text.m_block = buildLatin1(latin1, nullptr);
+    return text;
+}
+
+CompactText CompactText::fromLatin1(QByteArrayView latin1, Pool &pool)
+{
+    CompactText text;
+    text.m_block = buildLatin1(latin1, &pool);
     return text;
 }
 
@@ -153,11 +224,9 @@ CompactText::CompactText(const CompactText &other)
     if (other.isInline()) {
         m_block = other.m_block;
     } else if (other.m_block) {
-        const size_t bytes = blockSize(other.m_block);
-        m_block = static_cast<char *>(std::malloc(bytes));
-        if (!m_block)
-            throw std::bad_alloc();
-        std::memcpy(m_block, other.m_block, bytes);
+        const size_t bytes = blockSize(other.block());
+        m_block = heapBlock(bytes);
+        std::memcpy(m_block, other.block(), bytes);
     }
 }
 
@@ -172,31 +241,47 @@ CompactText &CompactText::operator=(const CompactText &other)
 
 CompactText::~CompactText()
 {
-    if (!isInline())
+    if (!isInline() && !isPooled())
         std::free(m_block);
+}
+
+qsizetype CompactText::pooledBytes() const
+{
+    return isPooled() ? roundedToPool(blockSize(block())) : 0;
+}
+
+void CompactText::rehome(Pool &pool)
+{
+    if (!isPooled())
+        return;
+    const size_t bytes = blockSize(block());
+    char *moved = pool.take(qsizetype(bytes));
+    std::memcpy(moved, block(), bytes);
+    m_block = reinterpret_cast<char *>(quintptr(moved) | kPooledBit);
 }
 
 bool CompactText::wide() const
 {
-    return !isInline() && (header(m_block) & 1);
+    return !isInline() && (header(block()) & 1);
 }
 
 const char *CompactText::bytes() const
 {
-    return isInline() ? reinterpret_cast<const char *>(&m_block) + 1 : m_block + kHeader;
+    return isInline() ? reinterpret_cast<const char *>(&m_block) + 1 : block() + kHeader;
 }
 
 const char16_t *CompactText::units() const
 {
-    // The block comes from malloc and the header is four bytes: the units are aligned.
-    return reinterpret_cast<const char16_t *>(m_block + kHeader);
+    // Blocks are at least four-byte aligned and the header is four bytes: the units are
+    // aligned.
+    return reinterpret_cast<const char16_t *>(block() + kHeader);
 }
 
 qsizetype CompactText::size() const
 {
     if (isInline())
         return qsizetype((quintptr(m_block) & 0xFF) >> 1);
-    return m_block ? qsizetype(header(m_block) >> 1) : 0;
+    return m_block ? qsizetype(header(block()) >> 1) : 0;
 }
 
 QByteArrayView CompactText::narrowBytes() const
@@ -277,4 +362,32 @@ bool CompactText::contains(const Needle &needle) const
             && containsIn(bytes(), size(), needle.narrow().data(), needle.narrow().size());
     }
     return containsIn(units(), size(), needle.wide().utf16(), needle.wide().size());
+}
+
+bool CompactText::contains(QStringView needle) const
+{
+    const qsizetype n = needle.size();
+    if (n == 0)
+        return true;
+    if (n > size())
+        return false;
+    if (wide())
+        return containsIn(units(), size(), needle.utf16(), n);
+    // A one-byte text holds no character above U+00FF; the needle narrowed compares
+    // byte by byte.
+    constexpr qsizetype kOnStack = 256;
+    char onStack[kOnStack];
+    QByteArray onHeap;
+    char *narrow = onStack;
+    if (n > kOnStack) {
+        onHeap.resize(n);
+        narrow = onHeap.data();
+    }
+    const char16_t *units = needle.utf16();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (units[i] >= 0x100)
+            return false;
+        narrow[i] = char(units[i]);
+    }
+    return containsIn(bytes(), size(), narrow, n);
 }

@@ -4,6 +4,9 @@
 #include <QString>
 #include <QStringView>
 
+#include <memory>
+#include <vector>
+
 // A list item's text in as few bytes as it takes: one pointer, null for an empty text,
 // else one heap block holding the length and the characters, one byte each when every
 // character is below U+0100 (nearly every subject and message-ID line) and UTF-16
@@ -12,16 +15,66 @@
 // text of up to kInlineSize characters ("None", the site columns of most results) lives
 // in the pointer itself: no block to allocate, free or fetch.
 //
+// A text may also live in a Pool, which the owner of many texts (a list) empties or gives
+// back at once: a search's hundred thousand results then cost neither a malloc and a free
+// each nor the heap's work of merging the freed blocks again in the next search.
+//
 // Any QString, a lone surrogate included, comes back unchanged from toString().
 class CompactText
 {
 public:
     static constexpr qsizetype kInlineSize = qsizetype(sizeof(char *)) - 1;
 
+    // Blocks for texts, cut one after another from chunks. The pool never frees a single
+    // text: its owner counts what it dropped and moves the rest to a fresh pool when
+    // that grows large (see rehome()). A pooled text must not outlive its pool; moving a
+    // pool takes its chunks along, so its texts stay valid.
+    class Pool
+    {
+    public:
+        // Texts of blocks larger than this go to the heap on their own.
+        static constexpr qsizetype kLargestBlock = 4096;
+        static constexpr qsizetype kChunkSize = 64 * 1024;
+
+        Pool() = default;
+        Pool(const Pool &) = delete;
+        Pool &operator=(const Pool &) = delete;
+        Pool(Pool &&other) noexcept { swap(other); }
+        Pool &operator=(Pool &&other) noexcept
+        {
+            Pool gone(std::move(other));
+            swap(gone);
+            return *this;
+        }
+
+        // Forgets every text but keeps the chunks for as many again.
+        void reset();
+        // Bytes of the texts cut since the last reset.
+        qsizetype bytesUsed() const { return m_bytesUsed; }
+        // Bytes of the chunks held, used or kept.
+        qsizetype bytesHeld() const { return qsizetype(m_chunks.size()) * kChunkSize; }
+
+    private:
+        friend class CompactText;
+        // `bytes` (at most kLargestBlock) from the current chunk, four-byte aligned.
+        char *take(qsizetype bytes);
+        void swap(Pool &other) noexcept;
+
+        std::vector<std::unique_ptr<char[]>> m_chunks;
+        size_t m_inUse = 0; // chunks of m_chunks cut from
+        char *m_next = nullptr;
+        qsizetype m_left = 0;
+        qsizetype m_bytesUsed = 0;
+    };
+
     CompactText() noexcept = default;
     explicit CompactText(QStringView text);
+    // The text in `pool` (or in the pointer when short, or on the heap when long).
+    CompactText(QStringView text, Pool &pool);
     // From characters below U+0100, one byte each.
     static CompactText fromLatin1(QByteArrayView latin1);
+    static CompactText fromLatin1(QByteArrayView latin1, Pool &pool);
+    // A copy is always a heap text of its own, whatever the original lives in.
     CompactText(const CompactText &other);
     CompactText(CompactText &&other) noexcept
         : m_block(other.m_block)
@@ -37,6 +90,10 @@ public:
     ~CompactText();
 
     bool isEmpty() const { return m_block == nullptr; }
+    // The pool bytes this text takes (0 unless it lives in a pool).
+    qsizetype pooledBytes() const;
+    // A text in a pool moves into `pool`; any other stays where it is.
+    void rehome(Pool &pool);
     qsizetype size() const;
     QString toString() const;
     // The characters as stored: one byte each (narrow), else UTF-16 units. Empty views for
@@ -67,14 +124,36 @@ public:
     bool equals(QStringView text) const;
     // An empty needle is contained in every text.
     bool contains(const Needle &needle) const;
+    // The same for one search, without preparing a needle (no allocation for needles of
+    // up to a few hundred characters).
+    bool contains(QStringView needle) const;
     // Whether the text begins with `prefix` (no allocation; an empty prefix begins any text).
     bool startsWith(QStringView prefix) const;
 
 private:
-    // Layout of the block: quint32 (length << 1 | wide), then the characters. A short
-    // text instead fills the pointer's own bytes: the first (the low byte, which is never
-    // odd for a block from malloc) holds 1 | length << 1, the others the characters.
-    bool isInline() const { return (quintptr(m_block) & 1) != 0; }
+    // Layout of the block: quint32 (length << 1 | wide), then the characters. Blocks are
+    // four-byte aligned, which leaves the pointer's two low bits free: bit 1 marks a block
+    // of a pool (not freed with the text). A short text instead fills the pointer's own
+    // bytes: the first (the low byte) holds 1 | length << 1, the others the characters.
+    static constexpr quintptr kInlineBit = 1;
+    static constexpr quintptr kPooledBit = 2;
+    bool isInline() const { return (quintptr(m_block) & kInlineBit) != 0; }
+    bool isPooled() const { return (quintptr(m_block) & (kInlineBit | kPooledBit)) == kPooledBit; }
+    // The block of a text that has one (not empty, not inline).
+    const char *block() const
+    {
+        return reinterpret_cast<const char *>(quintptr(m_block) & ~kPooledBit);
+    }
+    static char *untagged(char *block)
+    {
+        return reinterpret_cast<char *>(quintptr(block) & ~kPooledBit);
+    }
+    // A block for `payload` character bytes with its header written, from `pool` when
+    // there is one and it is small enough (the pointer then carries the pool mark), else
+    // from the heap.
+    static char *newBlock(qsizetype payload, quint32 head, Pool *pool);
+    static char *build(QStringView text, Pool *pool);
+    static char *buildLatin1(QByteArrayView latin1, Pool *pool);
     bool wide() const;
     // The first text.size() characters equal `text`; the caller has checked the length.
     bool beginsWith(QStringView text) const;

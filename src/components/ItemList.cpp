@@ -91,7 +91,7 @@ public:
         return true;
     }
 
-    bool text(CompactText &value)
+    bool text(CompactText &value, CompactText::Pool &pool)
     {
         quint32 length = 0;
         if (!u32(length))
@@ -103,11 +103,11 @@ public:
             return false;
         if (oneByte) {
             value = CompactText::fromLatin1(
-                QByteArrayView(reinterpret_cast<const char *>(m_data + m_pos), units));
+                QByteArrayView(reinterpret_cast<const char *>(m_data + m_pos), units), pool);
         } else {
             QString wide(qsizetype(units), Qt::Uninitialized);
             qFromLittleEndian<quint16>(m_data + m_pos, units, wide.data());
-            value = CompactText(wide);
+            value = CompactText(wide, pool);
         }
         m_pos += bytes;
         return true;
@@ -171,7 +171,9 @@ void ItemList::setText(int index, const QString &text)
 {
     if (!valid(index) || m_items[size_t(index)].text.equals(text))
         return;
+    dropped(m_items[size_t(index)].text);
     m_items[size_t(index)].text = CompactText(text);
+    compactPool();
     if (announce())
         Q_EMIT itemsChanged(index, index);
 }
@@ -181,11 +183,18 @@ QString ItemList::tag(int index) const
     return valid(index) ? m_items[size_t(index)].tag.toString() : QString();
 }
 
+bool ItemList::tagContains(int index, QStringView needle) const
+{
+    return valid(index) && m_items[size_t(index)].tag.contains(needle);
+}
+
 void ItemList::setTag(int index, const QString &tag)
 {
     if (!valid(index) || m_items[size_t(index)].tag.equals(tag))
         return;
+    dropped(m_items[size_t(index)].tag);
     m_items[size_t(index)].tag = CompactText(tag);
+    compactPool();
     if (announce())
         Q_EMIT itemsChanged(index, index);
 }
@@ -227,7 +236,7 @@ int ItemList::insertItem(
     if (announced)
         Q_EMIT itemsAboutToBeInserted(position, position);
     m_items.insert(m_items.begin() + position,
-        Item { CompactText(text), CompactText(tag), itemNumber, picture, false });
+        Item { CompactText(text, m_pool), CompactText(tag, m_pool), itemNumber, picture, false });
     // The current index is right before anyone hears of the change; the signal follows.
     const int previous = m_current;
     if (m_current >= position)
@@ -253,7 +262,10 @@ void ItemList::removeItem(int index)
         Q_EMIT itemsAboutToBeRemoved(index, index);
     if (m_items[size_t(index)].selected)
         --m_selectedCount;
+    dropped(m_items[size_t(index)].text);
+    dropped(m_items[size_t(index)].tag);
     m_items.erase(m_items.begin() + index);
+    compactPool();
     const int previous = m_current;
     if (m_current == index)
         m_current = -1;
@@ -265,15 +277,34 @@ void ItemList::removeItem(int index)
         Q_EMIT currentIndexChanged(m_current);
 }
 
+void ItemList::compactPool()
+{
+    // Worth a pass over the list only when the dropped texts outweigh those in use, so a
+    // list that takes items in and out for ever (a queue) holds at most about twice its
+    // texts, and each byte dropped costs at most one byte moved.
+    constexpr qsizetype kSmallestWorthIt = 1 << 20;
+    if (m_poolDropped < kSmallestWorthIt || 2 * m_poolDropped < m_pool.bytesUsed())
+        return;
+    CompactText::Pool fresh;
+    for (Item &item : m_items) {
+        item.text.rehome(fresh);
+        item.tag.rehome(fresh);
+    }
+    m_pool = std::move(fresh);
+    m_poolDropped = 0;
+}
+
 void ItemList::clear()
 {
-    replaceItems({});
+    replaceItems({}, {});
 }
 
 void ItemList::clearKeepingMemory()
 {
     const bool announced = beginReset();
     m_items.clear(); // destroys the items, keeps the vector's block
+    m_pool.reset();  // and the texts' chunks
+    m_poolDropped = 0;
     m_selectedCount = 0;
     endReset(announced);
 }
@@ -297,12 +328,14 @@ void ItemList::endReset(bool announced)
     }
 }
 
-void ItemList::replaceItems(std::vector<Item> &&items)
+void ItemList::replaceItems(std::vector<Item> &&items, CompactText::Pool &&pool)
 {
     const bool announced = beginReset();
     // Swapping (not clearing) hands the old block back, so a cleared list of a million
-    // items does not keep their memory.
+    // items does not keep their memory. The old items go before their pool does.
     std::vector<Item>(std::move(items)).swap(m_items);
+    m_pool = std::move(pool);
+    m_poolDropped = 0;
     m_selectedCount = int(std::count_if(
         m_items.begin(), m_items.end(), [](const Item &item) { return item.selected; }));
     endReset(announced);
@@ -430,7 +463,8 @@ bool ItemList::saveToFile(const QString &path) const
     return file.commit();
 }
 
-bool ItemList::readItems(const uchar *data, qint64 size, std::vector<Item> &items)
+bool ItemList::readItems(const uchar *data, qint64 size, std::vector<Item> &items,
+                         CompactText::Pool &pool)
 {
     Reader in(data, size);
     quint16 version = 0;
@@ -445,7 +479,7 @@ bool ItemList::readItems(const uchar *data, qint64 size, std::vector<Item> &item
     items.reserve(size_t(expected));
     for (quint32 i = 0; i < stored; ++i) {
         Item item;
-        if (!in.text(item.text) || !in.text(item.tag) || !in.i32(item.itemNumber)
+        if (!in.text(item.text, pool) || !in.text(item.tag, pool) || !in.i32(item.itemNumber)
             || !in.i32(item.picture) || items.size() >= size_t(INT_MAX))
             return false;
         items.push_back(std::move(item));
@@ -456,6 +490,7 @@ bool ItemList::readItems(const uchar *data, qint64 size, std::vector<Item> &item
 bool ItemList::loadFromFile(const QString &path)
 {
     std::vector<Item> items;
+    CompactText::Pool pool;
     bool intact = false;
     QFile file(path);
     if (file.open(QIODevice::ReadOnly)) {
@@ -463,13 +498,14 @@ bool ItemList::loadFromFile(const QString &path)
         // Mapping spares a copy of a file that may hold a million items; reading is the
         // fallback for files that cannot be mapped.
         if (uchar *mapped = size > 0 ? file.map(0, size) : nullptr) {
-            intact = readItems(mapped, size, items);
+            intact = readItems(mapped, size, items, pool);
             file.unmap(mapped);
         } else {
             const QByteArray all = file.readAll();
-            intact = readItems(reinterpret_cast<const uchar *>(all.constData()), all.size(), items);
+            intact = readItems(
+                reinterpret_cast<const uchar *>(all.constData()), all.size(), items, pool);
         }
     }
-    replaceItems(std::move(items));
+    replaceItems(std::move(items), std::move(pool));
     return intact;
 }

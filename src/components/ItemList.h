@@ -52,6 +52,8 @@ public:
     bool textStartsWith(int index, QStringView prefix) const;
     void setText(int index, const QString &text);
     QString tag(int index) const;
+    // Whether item `index` exists and its tag holds `needle`, without a QString.
+    bool tagContains(int index, QStringView needle) const;
     void setTag(int index, const QString &tag);
     int itemNumber(int index) const;
     void setItemNumber(int index, int number);
@@ -71,6 +73,9 @@ public:
     void clearKeepingMemory();
     // Items the list holds room for without asking for memory.
     int capacity() const { return static_cast<int>(m_items.capacity()); }
+    // Bytes the list holds for the texts of its items, in use or kept for a refill
+    // (texts of up to 7 one-byte characters and very long ones are not counted).
+    qsizetype textMemory() const { return m_pool.bytesHeld(); }
 
     // First index from `start` on whose text or tag matches, else -1. A negative start
     // searches from 0; an unknown mode finds nothing. An empty text is contained in every
@@ -125,16 +130,28 @@ private:
     };
 
     bool valid(int index) const { return index >= 0 && index < count(); }
+    // Counts the pool bytes of a text the list drops, and moves the texts in use to a
+    // fresh pool when the dropped ones outweigh them.
+    void dropped(const CompactText &text) { m_poolDropped += text.pooledBytes(); }
+    void compactPool();
     // True when per-item signals may be emitted; otherwise records that a reset is owed.
     bool announce();
-    void replaceItems(std::vector<Item> &&items);
+    // The items and the pool their texts live in.
+    void replaceItems(std::vector<Item> &&items, CompactText::Pool &&pool);
     // Around a change of every item: the reset signals when announced, no current index.
     bool beginReset();
     void endReset(bool announced);
     // Parses a saved file's bytes into items; false when damage was found (the items
     // before it are still in `items`).
-    static bool readItems(const uchar *data, qint64 size, std::vector<Item> &items);
+    static bool readItems(const uchar *data, qint64 size, std::vector<Item> &items,
+                          CompactText::Pool &pool);
 
+    // The texts added with their items live here: emptying the list for a refill (a new
+    // search's results) then frees nothing one by one. Texts set later, which may change
+    // again and again (a download's state), live on the heap. Declared before the items,
+    // so it outlives them.
+    CompactText::Pool m_pool;
+    qsizetype m_poolDropped = 0; // pool bytes of texts no longer in the list
     std::vector<Item> m_items;
     int m_current = -1;
     int m_selectedCount = 0;

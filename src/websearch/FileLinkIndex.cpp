@@ -1,7 +1,6 @@
 #include "websearch/FileLinkIndex.h"
 
 #include "catalogue/MediaCatalogue.h"
-#include "websearch/ShortText.h"
 
 #include <algorithm>
 #include <array>
@@ -164,8 +163,8 @@ unsigned FileLinkIndex::mediaExtensionLengths(QStringView text, qsizetype dot)
     return lengths;
 }
 
-FileLinkIndex::FileLinkIndex(AddressOf addressOf)
-    : m_addressOf(std::move(addressOf))
+FileLinkIndex::FileLinkIndex(Holds holds)
+    : m_holds(std::move(holds))
 {
 }
 
@@ -205,12 +204,11 @@ bool FileLinkIndex::anyContains(QStringView link) const
         && (mediaExtensionLengths(text, dot) & (1u << length));
     if (!fileLink) {
         for (int id = 0; id < m_count; ++id) {
-            if (ShortText::contains(m_addressOf(id), link))
+            if (m_holds(id, link))
                 return true;
         }
         return false;
     }
-    return m_names.any(nameHash(text, slash, text.size()), [&](int id) {
-        return ShortText::contains(m_addressOf(id), link);
-    });
+    return m_names.any(nameHash(text, slash, text.size()),
+                       [&](int id) { return m_holds(id, link); });
 }

@@ -19,14 +19,14 @@
 //
 // The index keeps no copy of the addresses: the result list holds them already, and a
 // second copy of a few hundred thousand addresses cost more (memory, page faults, cache)
-// than the occasional look at the list. `addressOf(id)` gives the id-th address added
-// since the last clear(); only hash hits and the scan ask for it.
+// than the occasional look at the list. `holds(id, link)` tells whether the id-th address
+// added since the last clear() contains the link; only hash hits and the scan ask.
 class FileLinkIndex
 {
 public:
-    using AddressOf = std::function<QString(int id)>;
+    using Holds = std::function<bool(int id, QStringView link)>;
 
-    explicit FileLinkIndex(AddressOf addressOf);
+    explicit FileLinkIndex(Holds holds);
 
     void clear();
     // `address` becomes the next id, and addressOf(id) must give it from then on.
@@ -39,7 +39,7 @@ public:
     static unsigned mediaExtensionLengths(QStringView text, qsizetype dot);
 
 private:
-    AddressOf m_addressOf;
+    Holds m_holds;
     int m_count = 0;
     HashPostings m_names;
 };

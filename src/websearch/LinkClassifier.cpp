@@ -196,7 +196,7 @@ LinkClassifier::LinkClassifier(ItemList &lstTree, ItemList &lstHTML, ItemList &l
     , m_html(lstHTML)
     , m_visited(lstVisited)
     , m_queue(queue)
-    , m_tags([this](int id) { return m_tree.tag(id); })
+    , m_tags([this](int id, QStringView link) { return m_tree.tagContains(id, link); })
 {
 }
 

@@ -1,5 +1,6 @@
 // The compact text of list items: any QString comes back unchanged, and equality and
-// containment agree with QString's own whichever way each side is stored.
+// containment agree with QString's own whichever way each side is stored, on the heap or
+// in a pool.
 #include "components/CompactText.h"
 
 #include <QTest>
@@ -16,6 +17,8 @@ private Q_SLOTS:
     void compare_data();
     void compare();
     void copiesAreIndependent();
+    void pooledTexts();
+    void rehomedTextsOutliveTheirOldPool();
 };
 
 void tst_CompactText::roundTrip_data()
@@ -41,20 +44,25 @@ void tst_CompactText::roundTrip_data()
 void tst_CompactText::roundTrip()
 {
     QFETCH(QString, text);
-    const CompactText compact(text);
-    QCOMPARE(compact.toString(), text);
-    QCOMPARE(compact.size(), text.size());
-    QCOMPARE(compact.isEmpty(), text.isEmpty());
-    QVERIFY(compact.equals(CompactText::Needle(text)));
-    // The stored form, as a file writer reads it.
+    CompactText::Pool pool;
     const bool narrow = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x100; });
-    QCOMPARE(compact.isNarrow(), narrow);
-    if (narrow)
-        QCOMPARE(QString::fromLatin1(compact.narrowBytes()), text);
-    else
-        QCOMPARE(compact.wideUnits().toString(), text);
-    if (narrow)
+    const CompactText forms[] = {CompactText(text), CompactText(text, pool)};
+    for (const CompactText &compact : forms) {
+        QCOMPARE(compact.toString(), text);
+        QCOMPARE(compact.size(), text.size());
+        QCOMPARE(compact.isEmpty(), text.isEmpty());
+        QVERIFY(compact.equals(CompactText::Needle(text)));
+        // The stored form, as a file writer reads it.
+        QCOMPARE(compact.isNarrow(), narrow);
+        if (narrow)
+            QCOMPARE(QString::fromLatin1(compact.narrowBytes()), text);
+        else
+            QCOMPARE(compact.wideUnits().toString(), text);
+    }
+    if (narrow) {
         QCOMPARE(CompactText::fromLatin1(text.toLatin1()).toString(), text);
+        QCOMPARE(CompactText::fromLatin1(text.toLatin1(), pool).toString(), text);
+    }
 }
 
 void tst_CompactText::compare_data()
@@ -87,18 +95,27 @@ void tst_CompactText::compare_data()
     QTest::newRow("short text equal") << u"None"_s << u"None"_s;
     QTest::newRow("short text, longer needle") << u"None"_s << u"Nonesuch"_s;
     QTest::newRow("short text, wide needle") << u"caf"_s << u"日"_s;
+    // A needle too long to narrow on the stack.
+    QTest::newRow("long needle, held")
+        << QString(300, u'k') + u"café"_s + QString(300, u'k') << QString(290, u'k') + u"caf"_s;
+    QTest::newRow("long needle, absent")
+        << QString(700, u'k') << QString(290, u'k') + u"x"_s;
 }
 
 void tst_CompactText::compare()
 {
     QFETCH(QString, hay);
     QFETCH(QString, needle);
-    const CompactText compact(hay);
+    CompactText::Pool pool;
+    const CompactText forms[] = {CompactText(hay), CompactText(hay, pool)};
     const CompactText::Needle prepared(needle);
-    QCOMPARE(compact.equals(prepared), hay == needle);
-    QCOMPARE(compact.equals(QStringView(needle)), hay == needle);
-    QCOMPARE(compact.contains(prepared), needle.isEmpty() || hay.contains(needle));
-    QCOMPARE(compact.startsWith(needle), hay.startsWith(needle));
+    for (const CompactText &compact : forms) {
+        QCOMPARE(compact.equals(prepared), hay == needle);
+        QCOMPARE(compact.equals(QStringView(needle)), hay == needle);
+        QCOMPARE(compact.contains(prepared), needle.isEmpty() || hay.contains(needle));
+        QCOMPARE(compact.contains(QStringView(needle)), needle.isEmpty() || hay.contains(needle));
+        QCOMPARE(compact.startsWith(needle), hay.startsWith(needle));
+    }
 }
 
 void tst_CompactText::copiesAreIndependent()
@@ -128,6 +145,88 @@ void tst_CompactText::copiesAreIndependent()
     std::swap(copy, shortText);
     QCOMPARE(copy.toString(), u"a longer text"_s);
     QCOMPARE(shortText.toString(), u"None"_s);
+}
+
+void tst_CompactText::pooledTexts()
+{
+    // Enough texts to fill several chunks; each pooled one counts its share of the pool,
+    // and the shares add up to what the pool handed out.
+    CompactText::Pool pool;
+    std::vector<CompactText> texts;
+    QStringList expected;
+    qsizetype shares = 0;
+    for (int i = 0; i < 5000; ++i) {
+        expected << (i % 7 == 0 ? u"日本 %1"_s.arg(i) : u"http://a.test/song_%1.mp3"_s.arg(i));
+        texts.emplace_back(expected.last(), pool);
+        QVERIFY(texts.back().pooledBytes() > expected.last().size());
+        shares += texts.back().pooledBytes();
+    }
+    QCOMPARE(shares, pool.bytesUsed());
+    QVERIFY(pool.bytesHeld() > CompactText::Pool::kChunkSize);
+    for (int i = 0; i < 5000; ++i)
+        QCOMPARE(texts[size_t(i)].toString(), expected[i]);
+
+    // Texts that need no block, or too large a one, stay out of the pool.
+    const CompactText shortText(u"None"_s, pool);
+    const CompactText hugeText(QString(CompactText::Pool::kLargestBlock, u'h'), pool);
+    QCOMPARE(shortText.pooledBytes(), 0);
+    QCOMPARE(hugeText.pooledBytes(), 0);
+    QCOMPARE(shares, pool.bytesUsed());
+
+    // A copy lives on the heap: it outlasts the pool's reset and the reuse of its memory.
+    const CompactText copy(texts[3]);
+    CompactText assigned;
+    assigned = texts[7];
+    QCOMPARE(copy.pooledBytes(), 0);
+    const qsizetype held = pool.bytesHeld();
+    texts.clear(); // dropping pooled texts frees nothing
+    pool.reset();
+    QCOMPARE(pool.bytesUsed(), 0);
+    QCOMPARE(pool.bytesHeld(), held);
+    for (int i = 0; i < 3000; ++i)
+        texts.emplace_back(QString(40, u'x'), pool);
+    QCOMPARE(pool.bytesHeld(), held); // the kept chunks took them
+    QCOMPARE(copy.toString(), expected[3]);
+    QCOMPARE(assigned.toString(), expected[7]);
+    QCOMPARE(hugeText.toString(), QString(CompactText::Pool::kLargestBlock, u'h'));
+
+    // A moved pool takes its texts along.
+    CompactText::Pool moved(std::move(pool));
+    QCOMPARE(moved.bytesHeld(), held);
+    QCOMPARE(texts.front().toString(), QString(40, u'x'));
+}
+
+void tst_CompactText::rehomedTextsOutliveTheirOldPool()
+{
+    CompactText::Pool fresh;
+    std::vector<CompactText> texts;
+    QStringList expected;
+    {
+        CompactText::Pool old;
+        for (int i = 0; i < 3000; ++i) {
+            expected << u"wide 日 and narrow %1 %2"_s.arg(i).arg(QString(i % 50, u'z'));
+            if (i % 3 == 0)
+                expected.last() = u"café %1"_s.arg(i);
+            texts.emplace_back(expected.last(), old);
+        }
+        texts.emplace_back(u"None"_s, old);
+        expected << u"None"_s;
+        texts.emplace_back(u"on the heap"_s);
+        expected << u"on the heap"_s;
+        for (CompactText &text : texts)
+            text.rehome(fresh);
+        // The old pool's memory is overwritten before it goes, so a text left in it would
+        // read garbage (or be caught by a memory checker).
+        old.reset();
+        for (int i = 0; i < 3000; ++i)
+            const CompactText overwrite(QString(60, u'#'), old);
+    }
+    for (size_t i = 0; i < texts.size(); ++i)
+        QCOMPARE(texts[i].toString(), expected[qsizetype(i)]);
+    qsizetype shares = 0;
+    for (const CompactText &text : texts)
+        shares += text.pooledBytes();
+    QCOMPARE(shares, fresh.bytesUsed());
 }
 
 QTEST_GUILESS_MAIN(tst_CompactText)

@@ -9,6 +9,7 @@
 #include <QtEndian>
 
 #include <csignal>
+#include <string>
 #include <sys/resource.h>
 
 namespace {
@@ -98,6 +99,7 @@ private Q_SLOTS:
     void signalsDescribeEachChange();
     void clearing_data();
     void clearing();
+    void itemsInAndOutKeepTextMemoryBounded();
     void redrawOffEmitsOneResetAtTheEnd();
     void colourMark_data();
     void colourMark();
@@ -528,6 +530,8 @@ void TestItemList::clearing()
     list.setRangeSelected(10, 19, true);
     list.setCurrentIndex(500);
     list.setRedraw(redraw);
+    const qsizetype textMemory = list.textMemory();
+    QVERIFY(textMemory > 0);
     QList<QString> log;
     connect(&list, &ItemList::aboutToBeReset, this,
         [&] { log << QStringLiteral("aboutToReset count %1").arg(list.count()); });
@@ -544,10 +548,13 @@ void TestItemList::clearing()
     QCOMPARE(list.currentIndex(), -1);
     QCOMPARE(list.selectedCount(), 0);
     QCOMPARE(list.text(0), QString());
-    if (keepMemory)
+    if (keepMemory) {
         QVERIFY(list.capacity() >= 1000);
-    else
+        QCOMPARE(list.textMemory(), textMemory);
+    } else {
         QCOMPARE(list.capacity(), 0);
+        QCOMPARE(list.textMemory(), 0);
+    }
     list.setRedraw(true);
     const QStringList expected = redraw
         ? QStringList {"aboutToReset count 1000", "reset count 0", "current -1"}
@@ -562,6 +569,54 @@ void TestItemList::clearing()
     QCOMPARE(list.itemNumber(0), 7);
     QCOMPARE(list.picture(0), 2);
     QVERIFY(!list.isSelected(0));
+    if (keepMemory)
+        QCOMPARE(list.textMemory(), textMemory);
+}
+
+void TestItemList::itemsInAndOutKeepTextMemoryBounded()
+{
+    // A queue's way: added at the end, taken from the front, some retagged on the way,
+    // for ever. The texts given up must not pile up, and those kept must stay intact
+    // through every move to fresh memory.
+    ItemList list;
+    const auto textOf = [](int n) {
+        return QStringLiteral("http://engine.test/search?q=song&page=%1").arg(n)
+            + QString(60, QLatin1Char('p'));
+    };
+    const auto tagOf = [](int n) { return QStringLiteral("tag of page %1, café").arg(n); };
+    constexpr int kLive = 1000;
+    for (int n = 0; n < kLive; ++n)
+        list.insertItem(-1, textOf(n), tagOf(n), n);
+    // Runs until the list has moved its texts to fresh memory (it holds less than just
+    // before) at least twice, and stops right after such a move: every item then went
+    // through it.
+    qsizetype most = 0;
+    int moves = 0;
+    int n = kLive;
+    for (; n < 200000 && moves < 2; ++n) {
+        const qsizetype before = list.textMemory();
+        list.removeItem(0);
+        list.insertItem(-1, textOf(n), tagOf(n), n);
+        if (n % 3 == 0)
+            list.setTag(kLive - 1, QStringLiteral("retagged %1").arg(n));
+        most = std::max(most, list.textMemory());
+        moves += list.textMemory() < before ? 1 : 0;
+    }
+    QCOMPARE(moves, 2);
+    // Megabytes went through the list; it holds a thousand items of about 140 bytes.
+    QVERIFY2(most < 3 * 1024 * 1024, qPrintable(QString::number(most)));
+    // Memory the list gave back is filled with other data, so a text left behind in it
+    // reads wrong.
+    std::vector<std::string> scribbles;
+    for (int i = 0; i < 256; ++i)
+        scribbles.emplace_back(size_t(CompactText::Pool::kChunkSize), '#');
+    QCOMPARE(list.count(), kLive);
+    for (int i = 0; i < kLive; ++i) {
+        const int m = n - kLive + i;
+        QCOMPARE(list.text(i), textOf(m));
+        QCOMPARE(list.itemNumber(i), m);
+        QCOMPARE(list.tag(i), m % 3 == 0 ? QStringLiteral("retagged %1").arg(m) : tagOf(m));
+    }
 }
 
 void TestItemList::redrawOffEmitsOneResetAtTheEnd()

@@ -37,7 +37,7 @@ void tst_FileLinkIndex::answers()
 {
     QFETCH(QStringList, stored);
     QFETCH(QString, link);
-    FileLinkIndex index([&](int id) { return stored.at(id); });
+    FileLinkIndex index([&](int id, QStringView needle) { return stored.at(id).contains(needle); });
     for (const QString &address : stored)
         index.add(address);
     QTEST(index.anyContains(link), "contained");
@@ -58,7 +58,7 @@ void tst_FileLinkIndex::agreesWithAScanOnRandomAddresses()
     // The second round follows a clear(), as the next search does: the index keeps its
     // memory, and nothing of the first round may be found in it.
     QStringList stored;
-    FileLinkIndex index([&](int id) { return stored.at(id); });
+    FileLinkIndex index([&](int id, QStringView needle) { return stored.at(id).contains(needle); });
     for (const int count : {300, 150}) {
         index.clear();
         stored.clear();
