@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -74,14 +75,13 @@ bool containsByEnds(const Char *chars, qsizetype size, const Char *needle, qsize
     qsizetype at = 0;
 #if defined(__SSE2__)
     constexpr qsizetype kLanes = 16 / qsizetype(sizeof(Char));
-    __m128i firsts, lasts;
-    if constexpr (sizeof(Char) == 1) {
-        firsts = _mm_set1_epi8(char(first));
-        lasts = _mm_set1_epi8(char(last));
-    } else {
-        firsts = _mm_set1_epi16(short(first));
-        lasts = _mm_set1_epi16(short(last));
-    }
+    // Broadcast through a 32-bit pattern: built from a byte, GCC stored it to the stack
+    // and read it back four bytes wide, which stalls the load on every call (a find over
+    // a million items makes a million calls).
+    constexpr quint32 kRepeat = sizeof(Char) == 1 ? 0x01010101u : 0x00010001u;
+    using Unit = std::make_unsigned_t<Char>;
+    const __m128i firsts = _mm_set1_epi32(int(quint32(Unit(first)) * kRepeat));
+    const __m128i lasts = _mm_set1_epi32(int(quint32(Unit(last)) * kRepeat));
     for (; at + kLanes <= starts; at += kLanes) {
         const __m128i heads = _mm_loadu_si128(reinterpret_cast<const __m128i *>(chars + at));
         const __m128i tails = _mm_loadu_si128(reinterpret_cast<const __m128i *>(chars + at + span));
