@@ -1,5 +1,7 @@
 #include "components/CompactText.h"
 
+#include "components/SimdRepeat.h"
+
 #include <QByteArray>
 #include <QtAlgorithms>
 
@@ -7,11 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <type_traits>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "a short text's tag byte is the pointer's low byte");
 
@@ -75,13 +72,8 @@ bool containsByEnds(const Char *chars, qsizetype size, const Char *needle, qsize
     qsizetype at = 0;
 #if defined(__SSE2__)
     constexpr qsizetype kLanes = 16 / qsizetype(sizeof(Char));
-    // Broadcast through a 32-bit pattern: built from a byte, GCC stored it to the stack
-    // and read it back four bytes wide, which stalls the load on every call (a find over
-    // a million items makes a million calls).
-    constexpr quint32 kRepeat = sizeof(Char) == 1 ? 0x01010101u : 0x00010001u;
-    using Unit = std::make_unsigned_t<Char>;
-    const __m128i firsts = _mm_set1_epi32(int(quint32(Unit(first)) * kRepeat));
-    const __m128i lasts = _mm_set1_epi32(int(quint32(Unit(last)) * kRepeat));
+    const __m128i firsts = repeatedInLanes(first);
+    const __m128i lasts = repeatedInLanes(last);
     for (; at + kLanes <= starts; at += kLanes) {
         const __m128i heads = _mm_loadu_si128(reinterpret_cast<const __m128i *>(chars + at));
         const __m128i tails = _mm_loadu_si128(reinterpret_cast<const __m128i *>(chars + at + span));

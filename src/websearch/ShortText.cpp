@@ -1,5 +1,7 @@
 #include "websearch/ShortText.h"
 
+#include "components/SimdRepeat.h"
+
 #include <QtAlgorithms>
 
 #include <cstring>
@@ -29,8 +31,8 @@ bool contains(QStringView text, QStringView needle)
     };
     qsizetype at = 0;
 #if defined(__SSE2__)
-    const __m128i firsts = _mm_set1_epi16(short(word[0]));
-    const __m128i lasts = _mm_set1_epi16(short(word[span]));
+    const __m128i firsts = repeatedInLanes(word[0]);
+    const __m128i lasts = repeatedInLanes(word[span]);
     for (; at + 8 <= starts; at += 8) {
         const __m128i heads = _mm_loadu_si128(reinterpret_cast<const __m128i *>(hay + at));
         const __m128i tails = _mm_loadu_si128(reinterpret_cast<const __m128i *>(hay + at + span));
