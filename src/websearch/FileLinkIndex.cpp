@@ -127,10 +127,11 @@ const std::vector<TrieNode> &trie()
     return nodes;
 }
 
-// The hash of the file name that ends at `end`, after the last "/" before it (at `slash`).
-size_t nameHash(QStringView address, qsizetype slash, qsizetype end)
+// The hash of the stem that ends at the dot `dot`, after the last "/" before it (at
+// `slash`).
+size_t stemHash(QStringView address, qsizetype slash, qsizetype dot)
 {
-    return HashPostings::hashOf(address.sliced(slash + 1, end - slash - 1));
+    return HashPostings::hashOf(address.sliced(slash + 1, dot - slash - 1));
 }
 
 } // namespace
@@ -171,7 +172,7 @@ FileLinkIndex::FileLinkIndex(Holds holds)
 void FileLinkIndex::clear()
 {
     m_count = 0;
-    m_names.clear();
+    m_stems.clear();
 }
 
 void FileLinkIndex::add(QStringView address)
@@ -179,18 +180,11 @@ void FileLinkIndex::add(QStringView address)
     const int id = m_count++;
     const QStringView text = address;
     for (qsizetype dot = text.indexOf(u'.'); dot >= 0; dot = text.indexOf(u'.', dot + 1)) {
-        const unsigned lengths = mediaExtensionLengths(text, dot);
-        if (lengths == 0)
+        if (mediaExtensionLengths(text, dot) == 0)
             continue;
-        // The extension starts after the dot, so the last "/" before its end is the last
-        // one before the dot.
         const qsizetype slash = text.first(dot).lastIndexOf(u'/');
-        if (slash < 0)
-            continue;
-        for (qsizetype n = 1; n <= kLongestExtension; ++n) {
-            if (lengths & (1u << n))
-                m_names.add(nameHash(text, slash, dot + 1 + n), id);
-        }
+        if (slash >= 0)
+            m_stems.add(stemHash(text, slash, dot), id);
     }
 }
 
@@ -209,6 +203,6 @@ bool FileLinkIndex::anyContains(QStringView link) const
         }
         return false;
     }
-    return m_names.any(nameHash(text, slash, text.size()),
+    return m_stems.any(stemHash(text, slash, dot),
                        [&](int id) { return m_holds(id, link); });
 }

@@ -11,11 +11,15 @@
 // one hash lookup, for the duplicate test of results.
 //
 // A file link ends in a media extension and holds a "/" (it has a scheme). Wherever it
-// sits inside a stored address, the address has a media extension ending where the link
-// ends, and the text between that end and the address's last "/" before it is the link's
-// file name. So every stored address is filed under the file name before each media
-// extension it holds, and a link is looked up under its own file name; the few addresses
-// found there get a real substring test. Links that are no file links fall back to a scan.
+// sits inside a stored address, the address has a dot where the link has its last one,
+// the text after it begins with a media extension (the link's), and the text between the
+// dot and the address's last "/" before it is the link's stem (its file name without the
+// extension). So every stored address is filed under the stem before each dot that begins
+// a media extension, and a link is looked up under its own stem; the few addresses found
+// there get a real substring test. Links that are no file links fall back to a scan.
+//
+// The stem, not the name with its extension: ".mp" is an extension too, so "x.mp3" would
+// be filed twice, and the second filing would cost a search a cache miss per result.
 //
 // The index keeps no copy of the addresses: the result list holds them already, and a
 // second copy of a few hundred thousand addresses cost more (memory, page faults, cache)
@@ -41,5 +45,5 @@ public:
 private:
     Holds m_holds;
     int m_count = 0;
-    HashPostings m_names;
+    HashPostings m_stems;
 };

@@ -26,6 +26,10 @@ void tst_FileLinkIndex::answers_data()
     QTest::newRow("at an inner extension") << stored << "ftp://c.test/pub/clip.movie" << true;
     QTest::newRow("at the shorter of two extensions") << stored << "ftp://c.test/pub/clip.mov"
                                                       << true;
+    QTest::newRow("same stem, another extension") << stored << "http://a.test/music/song.wav"
+                                                  << false;
+    QTest::newRow("shorter extension of a stored one") << stored << "http://a.test/music/song.mp"
+                                                       << true;
     QTest::newRow("same name elsewhere") << stored << "http://z.test/music/song.mp3" << false;
     QTest::newRow("letter case counts") << stored << "http://a.test/music/SONG.mp3" << false;
     QTest::newRow("no file link: scanned") << stored << "alt.binaries" << true;
