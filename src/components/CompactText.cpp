@@ -1,6 +1,6 @@
 #include "components/CompactText.h"
 
-#include "components/SimdRepeat.h"
+#include "components/CharSearch.h"
 
 #include <QByteArray>
 #include <QtAlgorithms>
@@ -53,61 +53,6 @@ constexpr qsizetype kPoolAlignment = 4;
 qsizetype roundedToPool(size_t bytes)
 {
     return (qsizetype(bytes) + kPoolAlignment - 1) & ~(kPoolAlignment - 1);
-}
-
-// Whether `hay` holds `needle` (two characters or more). Candidates are the positions
-// holding the needle's first character with its last character at the right distance;
-// only they get the full comparison. On x86-64 16 (bytes) or 8 (UTF-16) positions are
-// tested per step, which keeps a search through a million items to a few milliseconds
-// whatever the needle's length (a skip table gains little on the short needles users type).
-template<typename Char>
-bool containsByEnds(const Char *chars, qsizetype size, const Char *needle, qsizetype needleSize)
-{
-    const qsizetype span = needleSize - 1;
-    const qsizetype starts = size - span;
-    const Char first = needle[0];
-    const Char last = needle[span];
-    const Char *middle = needle + 1;
-    const size_t middleBytes = size_t(span - 1) * sizeof(Char);
-    qsizetype at = 0;
-#if defined(__SSE2__)
-    constexpr qsizetype kLanes = 16 / qsizetype(sizeof(Char));
-    const __m128i firsts = repeatedInLanes(first);
-    const __m128i lasts = repeatedInLanes(last);
-    for (; at + kLanes <= starts; at += kLanes) {
-        const __m128i heads = _mm_loadu_si128(reinterpret_cast<const __m128i *>(chars + at));
-        const __m128i tails = _mm_loadu_si128(reinterpret_cast<const __m128i *>(chars + at + span));
-        __m128i hits;
-        if constexpr (sizeof(Char) == 1)
-            hits = _mm_and_si128(_mm_cmpeq_epi8(heads, firsts), _mm_cmpeq_epi8(tails, lasts));
-        else
-            hits = _mm_and_si128(_mm_cmpeq_epi16(heads, firsts), _mm_cmpeq_epi16(tails, lasts));
-        // One mask bit per byte: sizeof(Char) bits per lane.
-        uint mask = uint(_mm_movemask_epi8(hits));
-        while (mask != 0) {
-            const qsizetype lane = qCountTrailingZeroBits(mask) / qsizetype(sizeof(Char));
-            if (std::memcmp(chars + at + lane + 1, middle, middleBytes) == 0)
-                return true;
-            mask &= mask - 1;
-            if constexpr (sizeof(Char) == 2)
-                mask &= mask - 1;
-        }
-    }
-#endif
-    for (; at < starts; ++at) {
-        if (chars[at] == first && chars[at + span] == last
-            && std::memcmp(chars + at + 1, middle, middleBytes) == 0)
-            return true;
-    }
-    return false;
-}
-
-template<typename Char>
-bool containsIn(const Char *chars, qsizetype size, const Char *needle, qsizetype needleSize)
-{
-    if (needleSize == 1)
-        return std::find(chars, chars + size, needle[0]) != chars + size;
-    return size >= needleSize && containsByEnds(chars, size, needle, needleSize);
 }
 
 } // namespace
@@ -351,9 +296,9 @@ bool CompactText::contains(const Needle &needle) const
         return false;
     if (!wide()) {
         return needle.narrowable()
-            && containsIn(bytes(), size(), needle.narrow().data(), needle.narrow().size());
+            && CharSearch::contains(bytes(), size(), needle.narrow().data(), needle.narrow().size());
     }
-    return containsIn(units(), size(), needle.wide().utf16(), needle.wide().size());
+    return CharSearch::contains(units(), size(), needle.wide().utf16(), needle.wide().size());
 }
 
 bool CompactText::contains(QStringView needle) const
@@ -364,7 +309,7 @@ bool CompactText::contains(QStringView needle) const
     if (n > size())
         return false;
     if (wide())
-        return containsIn(units(), size(), needle.utf16(), n);
+        return CharSearch::contains(units(), size(), needle.utf16(), n);
     // A one-byte text holds no character above U+00FF; the needle narrowed compares
     // byte by byte.
     constexpr qsizetype kOnStack = 256;
@@ -381,5 +326,5 @@ bool CompactText::contains(QStringView needle) const
             return false;
         narrow[i] = char(units[i]);
     }
-    return containsIn(bytes(), size(), narrow, n);
+    return CharSearch::contains(bytes(), size(), narrow, n);
 }

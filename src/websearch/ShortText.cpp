@@ -1,6 +1,6 @@
 #include "websearch/ShortText.h"
 
-#include "components/SimdRepeat.h"
+#include "components/CharSearch.h"
 
 #include <QtAlgorithms>
 
@@ -17,40 +17,7 @@ bool contains(QStringView text, QStringView needle)
     const qsizetype size = needle.size();
     if (size == 0)
         return true;
-    if (size > text.size())
-        return false;
-    const char16_t *hay = text.utf16();
-    const char16_t *word = needle.utf16();
-    // Candidates hold the needle's first unit with its last one at the right distance;
-    // only they are compared in full.
-    const qsizetype span = size - 1;
-    const qsizetype starts = text.size() - span;
-    const size_t middleBytes = span > 1 ? size_t(span - 1) * sizeof(char16_t) : 0;
-    const auto middleEqual = [&](qsizetype at) {
-        return middleBytes == 0 || std::memcmp(hay + at + 1, word + 1, middleBytes) == 0;
-    };
-    qsizetype at = 0;
-#if defined(__SSE2__)
-    const __m128i firsts = repeatedInLanes(word[0]);
-    const __m128i lasts = repeatedInLanes(word[span]);
-    for (; at + 8 <= starts; at += 8) {
-        const __m128i heads = _mm_loadu_si128(reinterpret_cast<const __m128i *>(hay + at));
-        const __m128i tails = _mm_loadu_si128(reinterpret_cast<const __m128i *>(hay + at + span));
-        uint mask = uint(_mm_movemask_epi8(
-            _mm_and_si128(_mm_cmpeq_epi16(heads, firsts), _mm_cmpeq_epi16(tails, lasts))));
-        while (mask != 0) {
-            if (middleEqual(at + qCountTrailingZeroBits(mask) / 2))
-                return true;
-            mask &= mask - 1; // two mask bits a unit
-            mask &= mask - 1;
-        }
-    }
-#endif
-    for (; at < starts; ++at) {
-        if (hay[at] == word[0] && hay[at + span] == word[span] && middleEqual(at))
-            return true;
-    }
-    return false;
+    return CharSearch::contains(text.utf16(), text.size(), needle.utf16(), size);
 }
 
 bool upperAscii(QStringView text, char16_t *out)
