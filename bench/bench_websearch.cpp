@@ -5,7 +5,8 @@
 // and once with one manager shared by all 22, each in a child process of its own so that
 // its peak memory and thread count are its own.
 //
-//   bench_websearch [ROUNDS]
+//   bench_websearch [ROUNDS]      (default 11: a search takes about a tenth of a second,
+//                                 so single rounds scatter widely)
 //
 // The pages: 50 engine pages (the engine list holds at most 51 engines), each with three
 // follow-up links ("/bench/pNNN.html?q=song&x=1": the keyword, "?" and "&", so the
@@ -428,13 +429,18 @@ struct Series
     double middle() const { return median(seconds); }
 };
 
+// Besides best and median, the median of the rounds' own ratios: a round's search and
+// curl run back to back, so a change in the machine's speed between rounds cancels out.
 void printFigures(const char *name, const Series &series, const Series &curl)
 {
+    std::vector<double> paired;
+    for (size_t i = 0; i < series.seconds.size(); ++i)
+        paired.push_back(curl.seconds[i] / series.seconds[i]);
     std::printf("%-23s best %6.3f s %7.1f pages/s %5.2f of curl   median %6.3f s %7.1f pages/s "
-                "%5.2f of curl   cpu %.3f s\n",
+                "%5.2f of curl   per round %5.2f of curl   cpu %.3f s\n",
                 name, series.best(), kPages / series.best(), curl.best() / series.best(),
                 series.middle(), kPages / series.middle(), curl.middle() / series.middle(),
-                median(series.processor));
+                median(paired), median(series.processor));
 }
 
 int runParent(int rounds)
@@ -526,6 +532,6 @@ int main(int argc, char **argv)
     const QStringList arguments = app.arguments();
     if (arguments.size() == 4 && arguments[1] == u"--child"_s)
         return runChild(arguments[2], arguments[3]);
-    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
+    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 11;
     return runParent(rounds);
 }
