@@ -11,6 +11,7 @@
 #include <new>
 
 static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "a short text's tag byte is the pointer's low byte");
+static_assert(CompactText::Pool::kAlignment >= 4, "bit 1 of a pooled block's pointer marks it");
 
 namespace {
 
@@ -48,52 +49,12 @@ size_t blockSize(const char *block)
     return kHeader + (head >> 1) * ((head & 1) ? 2 : 1);
 }
 
-constexpr qsizetype kPoolAlignment = 4;
-
-qsizetype roundedToPool(size_t bytes)
-{
-    return (qsizetype(bytes) + kPoolAlignment - 1) & ~(kPoolAlignment - 1);
-}
-
 } // namespace
-
-void CompactText::Pool::reset()
-{
-    m_inUse = 0;
-    m_next = nullptr;
-    m_left = 0;
-    m_bytesUsed = 0;
-}
-
-char *CompactText::Pool::take(qsizetype bytes)
-{
-    bytes = roundedToPool(size_t(bytes));
-    if (bytes > m_left) {
-        if (m_inUse == m_chunks.size())
-            m_chunks.push_back(std::make_unique_for_overwrite<char[]>(size_t(kChunkSize)));
-        m_next = m_chunks[m_inUse++].get();
-        m_left = kChunkSize;
-    }
-    char *block = m_next;
-    m_next += bytes;
-    m_left -= bytes;
-    m_bytesUsed += bytes;
-    return block;
-}
-
-void CompactText::Pool::swap(Pool &other) noexcept
-{
-    m_chunks.swap(other.m_chunks);
-    std::swap(m_inUse, other.m_inUse);
-    std::swap(m_next, other.m_next);
-    std::swap(m_left, other.m_left);
-    std::swap(m_bytesUsed, other.m_bytesUsed);
-}
 
 char *CompactText::newBlock(qsizetype payload, quint32 head, Pool *pool)
 {
     const qsizetype bytes = qsizetype(kHeader) + payload;
-    const bool pooled = pool && bytes <= Pool::kLargestBlock;
+    const bool pooled = pool && bytes <= kLargestPooledBlock;
     char *block = pooled ? pool->take(bytes) : heapBlock(size_t(bytes));
     std::memcpy(block, &head, sizeof head);
     return pooled ? reinterpret_cast<char *>(quintptr(block) | kPooledBit) : block;
@@ -184,7 +145,7 @@ CompactText::~CompactText()
 
 qsizetype CompactText::pooledBytes() const
 {
-    return isPooled() ? roundedToPool(blockSize(block())) : 0;
+    return isPooled() ? Pool::rounded(qsizetype(blockSize(block()))) : 0;
 }
 
 void CompactText::rehome(Pool &pool)

@@ -1,11 +1,10 @@
 #pragma once
 
 #include <QByteArrayView>
+#include "components/ChunkPool.h"
+
 #include <QString>
 #include <QStringView>
-
-#include <memory>
-#include <vector>
 
 // A list item's text in as few bytes as it takes: one pointer, null for an empty text,
 // else one heap block holding the length and the characters, one byte each when every
@@ -25,47 +24,12 @@ class CompactText
 public:
     static constexpr qsizetype kInlineSize = qsizetype(sizeof(char *)) - 1;
 
-    // Blocks for texts, cut one after another from chunks. The pool never frees a single
-    // text: its owner counts what it dropped and moves the rest to a fresh pool when
-    // that grows large (see rehome()). A pooled text must not outlive its pool; moving a
-    // pool takes its chunks along, so its texts stay valid.
-    class Pool
-    {
-    public:
-        // Texts of blocks larger than this go to the heap on their own.
-        static constexpr qsizetype kLargestBlock = 4096;
-        static constexpr qsizetype kChunkSize = 64 * 1024;
-
-        Pool() = default;
-        Pool(const Pool &) = delete;
-        Pool &operator=(const Pool &) = delete;
-        Pool(Pool &&other) noexcept { swap(other); }
-        Pool &operator=(Pool &&other) noexcept
-        {
-            Pool gone(std::move(other));
-            swap(gone);
-            return *this;
-        }
-
-        // Forgets every text but keeps the chunks for as many again.
-        void reset();
-        // Bytes of the texts cut since the last reset.
-        qsizetype bytesUsed() const { return m_bytesUsed; }
-        // Bytes of the chunks held, used or kept.
-        qsizetype bytesHeld() const { return qsizetype(m_chunks.size()) * kChunkSize; }
-
-    private:
-        friend class CompactText;
-        // `bytes` (at most kLargestBlock) from the current chunk, four-byte aligned.
-        char *take(qsizetype bytes);
-        void swap(Pool &other) noexcept;
-
-        std::vector<std::unique_ptr<char[]>> m_chunks;
-        size_t m_inUse = 0; // chunks of m_chunks cut from
-        char *m_next = nullptr;
-        qsizetype m_left = 0;
-        qsizetype m_bytesUsed = 0;
-    };
+    // Texts of blocks larger than this go to the heap on their own, even with a pool.
+    static constexpr qsizetype kLargestPooledBlock = 4096;
+    // The pool never frees a single text: its owner counts what it dropped and moves the
+    // rest to a fresh pool when that grows large (see rehome()). A pooled text must not
+    // outlive its pool.
+    using Pool = ChunkPool;
 
     CompactText() noexcept = default;
     explicit CompactText(QStringView text);
@@ -140,14 +104,11 @@ private:
     bool isInline() const { return (quintptr(m_block) & kInlineBit) != 0; }
     bool isPooled() const { return (quintptr(m_block) & (kInlineBit | kPooledBit)) == kPooledBit; }
     // The block of a text that has one (not empty, not inline).
-    const char *block() const
-    {
-        return reinterpret_cast<const char *>(quintptr(m_block) & ~kPooledBit);
-    }
     static char *untagged(char *block)
     {
         return reinterpret_cast<char *>(quintptr(block) & ~kPooledBit);
     }
+    const char *block() const { return untagged(m_block); }
     // A block for `payload` character bytes with its header written, from `pool` when
     // there is one and it is small enough (the pointer then carries the pool mark), else
     // from the heap.

@@ -2,10 +2,6 @@
 
 #include "components/CharSearch.h"
 
-#include <QtAlgorithms>
-
-#include <cstring>
-
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif

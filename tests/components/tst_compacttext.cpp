@@ -168,7 +168,7 @@ void tst_CompactText::pooledTexts()
 
     // Texts that need no block, or too large a one, stay out of the pool.
     const CompactText shortText(u"None"_s, pool);
-    const CompactText hugeText(QString(CompactText::Pool::kLargestBlock, u'h'), pool);
+    const CompactText hugeText(QString(CompactText::kLargestPooledBlock, u'h'), pool);
     QCOMPARE(shortText.pooledBytes(), 0);
     QCOMPARE(hugeText.pooledBytes(), 0);
     QCOMPARE(shares, pool.bytesUsed());
@@ -188,7 +188,7 @@ void tst_CompactText::pooledTexts()
     QCOMPARE(pool.bytesHeld(), held); // the kept chunks took them
     QCOMPARE(copy.toString(), expected[3]);
     QCOMPARE(assigned.toString(), expected[7]);
-    QCOMPARE(hugeText.toString(), QString(CompactText::Pool::kLargestBlock, u'h'));
+    QCOMPARE(hugeText.toString(), QString(CompactText::kLargestPooledBlock, u'h'));
 
     // A moved pool takes its texts along.
     CompactText::Pool moved(std::move(pool));
