@@ -6,13 +6,31 @@
 
 QString MimeRegistry::defaultApplicationFor(const QString &mimeTypeOrScheme) const
 {
-    if (mimeTypeOrScheme.isEmpty() || m_program.isEmpty())
+    if (mimeTypeOrScheme.isEmpty())
+        return QString();
+    return query({ QStringLiteral("query"), QStringLiteral("default"), mimeTypeOrScheme });
+}
+
+QString MimeRegistry::fileTypeOf(const QString &path) const
+{
+    if (path.isEmpty())
+        return QString();
+    // Parameters after ";" ("text/plain; charset=us-ascii") are not part of the type.
+    return query({ QStringLiteral("query"), QStringLiteral("filetype"), path })
+        .section(QLatin1Char(';'), 0, 0)
+        .trimmed();
+}
+
+QString MimeRegistry::query(const QStringList &arguments) const
+{
+    if (m_program.isEmpty())
         return QString();
 
-    // Program and arguments go straight to exec, so a type can never become a command.
+    // Program and arguments go straight to exec, so a type or a path can never become a
+    // command.
     QProcess process;
     process.setProgram(m_program);
-    process.setArguments({ QStringLiteral("query"), QStringLiteral("default"), mimeTypeOrScheme });
+    process.setArguments(arguments);
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
     process.start(QIODevice::ReadOnly);

@@ -27,11 +27,20 @@ public:
     // answer (up to the time-out) without running the event loop.
     QString defaultApplicationFor(const QString &mimeTypeOrScheme) const;
 
+    // The MIME type the desktop gives a file ("text/plain"), from `xdg-mime query
+    // filetype`: the type xdg-open will look up for it. Empty when the desktop cannot
+    // tell (on a plain desktop xdg-mime needs the `file` program for that), so that a
+    // file xdg-open would fail on counts as one nothing opens.
+    QString fileTypeOf(const QString &path) const;
+
     // The MIME type of a file extension (".mp3" or "mp3"); empty when the extension is
     // not a known type.
     static QString mimeTypeForExtension(const QString &extension);
 
 private:
+    // xdg-mime's answer to `arguments`, cut like a registry value; empty on any failure.
+    QString query(const QStringList &arguments) const;
+
     QString m_program = QStringLiteral("xdg-mime");
     int m_timeoutMs = kDefaultTimeoutMs;
 };

@@ -85,14 +85,17 @@ QString TargetOpener::handlerFor(const QString &target) const
     if (!scheme.isEmpty())
         return m_registry.defaultApplicationFor(u"x-scheme-handler/"_s + scheme);
 
-    // The type as the desktop sees it (name and content), then the types it is a kind of:
-    // a shell script opens where plain text does. Every file is a kind of
-    // application/octet-stream; a program for that says nothing about this file.
-    const QMimeType type = QMimeDatabase().mimeTypeForFile(target);
-    QStringList candidates { type.name() };
-    candidates += type.allAncestors();
+    // The type xdg-open will see (the desktop's own, from the content), then the types it
+    // is a kind of: a shell script opens where plain text does. Every file is a kind of
+    // application/octet-stream; a program for that says nothing about this file. A file
+    // the desktop cannot type, xdg-open cannot open either.
+    const QString typeName = m_registry.fileTypeOf(target);
+    if (typeName.isEmpty())
+        return QString();
+    QStringList candidates { typeName };
+    candidates += QMimeDatabase().mimeTypeForName(typeName).allAncestors();
     for (const QString &candidate : std::as_const(candidates)) {
-        if (candidate == u"application/octet-stream" && candidate != type.name())
+        if (candidate == u"application/octet-stream" && candidate != typeName)
             continue;
         if (QString handler = m_registry.defaultApplicationFor(candidate); !handler.isEmpty())
             return handler;

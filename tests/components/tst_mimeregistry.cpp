@@ -18,6 +18,8 @@ private Q_SLOTS:
     void mimeTypeForExtension();
     void answerIsCleanedLikeARegistryValue_data();
     void answerIsCleanedLikeARegistryValue();
+    void fileTypeIsTheDesktopsAnswer_data();
+    void fileTypeIsTheDesktopsAnswer();
     void missingProgramAnswersEmpty();
     void hangingProgramIsStoppedAtTheTimeout();
     void emptyTypeAsksNothing();
@@ -103,6 +105,37 @@ void tst_MimeRegistry::answerIsCleanedLikeARegistryValue()
     MimeRegistry registry;
     registry.setProgram(script(body));
     QCOMPARE(registry.defaultApplicationFor(type), expected);
+}
+
+void tst_MimeRegistry::fileTypeIsTheDesktopsAnswer_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("expected");
+
+    const QString song = QStringLiteral("/music/My Song.mp3");
+    QTest::newRow("type and line feed")
+        << QByteArray("printf 'audio/mpeg\\n'") << song << QStringLiteral("audio/mpeg");
+    QTest::newRow("parameters dropped")
+        << QByteArray("printf 'text/plain; charset=us-ascii\\n'") << song
+        << QStringLiteral("text/plain");
+    QTest::newRow("cannot tell") << QByteArray("exit 4") << song << QString();
+    QTest::newRow("no path asks nothing") << QByteArray("printf 'text/plain\\n'") << QString()
+                                          << QString();
+    QTest::newRow("path arrives as given, no shell between")
+        << QByteArray("printf '%s|' \"$@\"") << QStringLiteral("/a b/$(id); x.mp3")
+        << QStringLiteral("query|filetype|/a b/$(id)");
+}
+
+void tst_MimeRegistry::fileTypeIsTheDesktopsAnswer()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QString, path);
+    QFETCH(QString, expected);
+
+    MimeRegistry registry;
+    registry.setProgram(script(body));
+    QCOMPARE(registry.fileTypeOf(path), expected);
 }
 
 void tst_MimeRegistry::missingProgramAnswersEmpty()

@@ -33,9 +33,12 @@ private Q_SLOTS:
     void opensWithTheRightProgram();
     void nothingAssociatedShowsTwoErrors_data();
     void nothingAssociatedShowsTwoErrors();
+    void fileTheDesktopCannotTypeShowsTwoErrors();
     void programForReadsTheDesktopEntry();
 
 private:
+    void verifyNothingLaunchedAndTwoErrors();
+
     struct Launch
     {
         QString program;
@@ -152,7 +155,27 @@ void tst_TargetOpener::nothingAssociatedShowsTwoErrors()
     m_desktop->setDefault(u"x-scheme-handler/http"_s, u"desktop"_s);
 
     m_opener->OpenTarget(target);
+    verifyNothingLaunchedAndTwoErrors();
+}
 
+// xdg-open looks a file's type up with xdg-mime, which fails where the desktop cannot tell
+// types (no `file` program): a program for the type must not hide that.
+void tst_TargetOpener::fileTheDesktopCannotTypeShowsTwoErrors()
+{
+    QFile notes(m_desktop->path() + u"/notes.txt"_s);
+    QVERIFY(notes.open(QIODevice::WriteOnly));
+    notes.write("text\n");
+    notes.close();
+    m_desktop->addRecorder(u"desktop"_s);
+    m_desktop->setDefault(u"text/plain"_s, u"desktop"_s);
+    m_desktop->breakTypeDetection();
+
+    m_opener->OpenTarget(notes.fileName());
+    verifyNothingLaunchedAndTwoErrors();
+}
+
+void tst_TargetOpener::verifyNothingLaunchedAndTwoErrors()
+{
     QCOMPARE(m_launches.size(), 0);
     QVERIFY(!m_shell.busyPointer);
     const QList<ScriptedPrompts::Shown> &shown = m_shell.scripted.shown;

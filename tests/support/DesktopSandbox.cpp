@@ -87,6 +87,16 @@ QString DesktopSandbox::addRecorder(const QString &name, const QString &fieldCod
     return program;
 }
 
+void DesktopSandbox::breakTypeDetection()
+{
+    const QString bin = path() + u"/bin"_s;
+    const QString tool = bin + u"/mimetype"_s;
+    // Answers its version check, so xdg-mime picks it, and fails every question.
+    writeFile(tool, "#!/bin/sh\n[ \"$1\" = --version ] && exit 0\nexit 1\n");
+    QFile::setPermissions(tool, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    setVariable("PATH", QFile::encodeName(bin) + ':' + qgetenv("PATH"));
+}
+
 void DesktopSandbox::setDefault(const QString &mimeTypeOrScheme, const QString &name)
 {
     m_defaults.append(mimeTypeOrScheme + u'=' + name + u".desktop"_s);

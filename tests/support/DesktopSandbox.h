@@ -35,6 +35,10 @@ public:
     // "x-scheme-handler/<scheme>" (mimeapps.list of the sandbox).
     void setDefault(const QString &mimeTypeOrScheme, const QString &name);
 
+    // Makes the desktop unable to tell a file's type, as on a machine without the `file`
+    // program: xdg-mime prefers a `mimetype` tool on PATH, and the sandbox's fails.
+    void breakTypeDetection();
+
     // What the recorder `name` was started with; empty while it has not run.
     QStringList recorded(const QString &name) const;
     bool hasRun(const QString &name) const;
