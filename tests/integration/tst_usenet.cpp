@@ -1,7 +1,8 @@
 // The Usenet session against the real INN 2.7 of scripts/test-servers: the group list
-// with both listings, a group's message list and its cache files, login, TLS, SOCKS5,
-// a missing group, an empty group and Stop during the header fetch.
+// with both listings, a group's message list and its cache files, login (and a refused
+// one), TLS, SOCKS5, a missing group, an empty group and Stop during the header fetch.
 #include "RecordingShell.h"
+#include "ScriptedNntpPeer.h"
 #include "TestServers.h"
 #include "app/Settings.h"
 #include "components/ItemList.h"
@@ -21,6 +22,8 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString kMainGroup = u"alt.binaries.sounds.mp3.test"_s;
+const QString kNoConnection
+    = u"Unable to connect.  Please check Internet connection and news server name (setup)."_s;
 
 struct Posted
 {
@@ -126,6 +129,8 @@ private Q_SLOTS:
     void selectGroupWithoutRows();
     void connectVariants_data();
     void connectVariants();
+    void refusedLoginIsAConnectionFailure_data();
+    void refusedLoginIsAConnectionFailure();
     void stopDuringHeaderFetch();
     void removingTheShownGroupEmptiesTheResults();
 
@@ -406,17 +411,13 @@ void tst_Usenet::connectVariants_data()
     QTest::addColumn<bool>("tls");
     QTest::addColumn<bool>("trustCa");
     QTest::addColumn<bool>("socks");
-    // "loads", "no connection" (the message box), or "refused" (the server said no to the
-    // group: nothing loaded, no message, the reply kept).
+    // "loads", or "no connection" (the message box).
     QTest::addColumn<QString>("outcome");
 
     const QString user = m_servers.value(u"NNTP_USER"_s);
     const QString password = m_servers.value(u"NNTP_PASSWORD"_s);
     QTest::newRow("login") << u"NNTP_AUTH_PORT"_s << user << password << false << false << false
                            << u"loads"_s;
-    // nnrpd asks for the login at GROUP, after the session has begun.
-    QTest::newRow("login refused")
-        << u"NNTP_AUTH_PORT"_s << user << u"wrong"_s << false << false << false << u"refused"_s;
     QTest::newRow("Use SSL") << u"NNTP_TLS_PORT"_s << QString() << QString() << true << true
                              << false << u"loads"_s;
     QTest::newRow("Use SSL, certificate not trusted")
@@ -467,19 +468,73 @@ void tst_Usenet::connectVariants()
     QCOMPARE(f.lstTree.count(), 0);
     QCOMPARE(f.lstMessages.count(), 0);
     QVERIFY(!QFile::exists(HeaderLines::cacheFiles(f.folder.path(), kMainGroup).subjects));
-    if (outcome == u"refused"_s) {
-        QVERIFY(f.shell.scripted.shown.isEmpty());
-        QCOMPARE(f.shell.errorFlag, NntpClient::LoginRefused);
-        QVERIFY2(f.controller.nntp().lastReply().startsWith(u"481"_s),
-            qPrintable(f.controller.nntp().lastReply()));
+    QCOMPARE(f.promptTexts(), QStringList { kNoConnection });
+    QCOMPARE(f.shell.scripted.shown.first().icon, Prompts::Icon::Critical);
+    QVERIFY(f.shell.statusHistory.contains(u"Disconnected"_s));
+    QCOMPARE(f.controller.nntp().connectionStateText(), u"Disconnected"_s);
+}
+
+void tst_Usenet::refusedLoginIsAConnectionFailure_data()
+{
+    QTest::addColumn<bool>("scripted");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("refusal");
+
+    const QString user = m_servers.value(u"NNTP_USER"_s);
+    // nnrpd asks for the login at GROUP, after MODE READER has begun the session.
+    QTest::newRow("wrong password") << false << user << u"481"_s;
+    QTest::newRow("no user name in the setup") << false << QString() << u"480"_s;
+    QTest::newRow("502 to the password") << true << user << u"502"_s;
+}
+
+// Picking a stored group on a server that wants a login the setup gets wrong: the message
+// of a failed connection, the lists as they were, and no "Done" over the "Disconnected".
+void tst_Usenet::refusedLoginIsAConnectionFailure()
+{
+    QFETCH(bool, scripted);
+    QFETCH(QString, user);
+    QFETCH(QString, refusal);
+    Fixture f(m_servers);
+    ScriptedNntpPeer peer;
+    if (scripted) {
+        QVERIFY(peer.listen());
+        peer.setReply("GROUP", "480 Authentication required for command\r\n");
+        peer.setReply("AUTHINFO USER", "381 Enter password\r\n");
+        peer.setReply("AUTHINFO PASS", "502 Permission denied\r\n");
+        f.controller.nntp().setPort(peer.port());
     } else {
-        QCOMPARE(f.promptTexts(),
-            QStringList {
-                u"Unable to connect.  Please check Internet connection and news server name (setup)."_s });
-        QCOMPARE(f.shell.scripted.shown.first().icon, Prompts::Icon::Critical);
-        QVERIFY(f.shell.statusHistory.contains(u"Disconnected"_s));
-        QCOMPARE(f.controller.nntp().connectionStateText(), u"Disconnected"_s);
+        f.controller.nntp().setPort(m_servers.port(u"NNTP_AUTH_PORT"_s));
     }
+    f.live.nntpUid = user;
+    f.live.nntpPassword = u"wrong"_s;
+    f.lstTree.insertItem(-1, u"earlier row"_s, u"1"_s);
+    f.lstMessages.insertItem(-1, u"1 earlier (1/1)"_s, HeaderLines::kSubjectTag);
+
+    f.controller.SelectGroup(kMainGroup, true);
+
+    QCOMPARE(f.promptTexts(), QStringList { kNoConnection });
+    QCOMPARE(f.shell.scripted.shown.first().icon, Prompts::Icon::Critical);
+    QCOMPARE(f.shell.status, u"Disconnected"_s);
+    QVERIFY2(!f.shell.statusHistory.contains(u"Done"_s), qPrintable(f.shell.statusHistory.join(u", ")));
+    QVERIFY2(f.controller.nntp().lastReply().startsWith(refusal),
+        qPrintable(f.controller.nntp().lastReply()));
+    QCOMPARE(f.controller.nntp().connectionStateText(), u"Disconnected"_s);
+    QCOMPARE(texts(f.lstTree), QStringList { u"earlier row"_s });
+    QCOMPARE(texts(f.lstMessages), QStringList { u"1 earlier (1/1)"_s });
+    QVERIFY(!QFile::exists(HeaderLines::cacheFiles(f.folder.path(), kMainGroup).subjects));
+    QVERIFY(!f.shell.busy);
+    QVERIFY(!f.shell.busyPointer);
+    if (scripted) {
+        QVERIFY(peer.commands().contains("AUTHINFO PASS wrong"));
+        return;
+    }
+
+    // Once the setup is put right, the next pick connects afresh and loads the group.
+    f.live.nntpUid = m_servers.value(u"NNTP_USER"_s);
+    f.live.nntpPassword = m_servers.value(u"NNTP_PASSWORD"_s);
+    f.controller.SelectGroup(kMainGroup, true);
+    QCOMPARE(f.shell.status, u"Done"_s);
+    QCOMPARE(f.lstMSGID.count(), postedTo(m_servers, kMainGroup).size());
 }
 
 void tst_Usenet::stopDuringHeaderFetch()
