@@ -5,6 +5,7 @@
 #include "components/ItemList.h"
 #include "components/SettingsStore.h"
 #include "components/waitWhile.h"
+#include "usenet/NewsServerAddress.h"
 
 #include <QFile>
 
@@ -65,8 +66,11 @@ void UsenetController::NNTP_Connect()
         m_nntp.Proxy().Host = live.proxyHost;
         m_nntp.Proxy().Port = live.proxyPort;
     }
-    // Port 0 is the client's default, which follows the TLS choice (119 or 563).
+    // The field may name a port; without one (port 0) the client's default follows the
+    // TLS choice: 119, or 563. Set on every connect, so a port given once does not stay.
+    const NewsServerAddress server = NewsServerAddress::parse(live.nntpServer);
     m_nntp.setUseTls(live.useSSL != 0);
+    m_nntp.setPort(server.port);
 
     if (m_nntp.connectionState() != NntpClient::Disconnected) {
         m_nntp.close();
@@ -79,7 +83,7 @@ void UsenetController::NNTP_Connect()
         shell.errorFlag = 0;
     }
 
-    m_nntp.connectToHost(live.nntpServer);
+    m_nntp.connectToHost(server.host);
     setProgress(0, kConnectSeconds, 0);
     waitWhile(
         [&] {

@@ -32,6 +32,12 @@ struct Posted
     QString subject;
 };
 
+// The setup's news server field for a server on 127.0.0.1.
+QString serverAt(quint16 port)
+{
+    return u"127.0.0.1:"_s + QString::number(port);
+}
+
 QStringList fileLines(const QString &path)
 {
     QFile file(path);
@@ -80,8 +86,7 @@ struct Fixture
         , controller(UsenetController::Parts { shell, live, store, lstTree, lstTemp, lstGroups,
               lstMessages, lstMSGID, folder.path(), folder.filePath(u"Haulwave.GRP"_s) })
     {
-        live.nntpServer = u"127.0.0.1"_s;
-        controller.nntp().setPort(servers.port(u"NNTP_PORT"_s));
+        live.nntpServer = serverAt(servers.port(u"NNTP_PORT"_s));
         controller.setGroupBox(
             [this] { ++comboFills; }, [this](const QString &text) { groupText = text; });
     }
@@ -142,7 +147,8 @@ void tst_Usenet::initTestCase()
 {
     m_servers
         = TestServers::fromEnvironment({ u"NNTP_PORT"_s, u"NNTP_AUTH_PORT"_s, u"NNTP_TLS_PORT"_s,
-            u"NNTP_TLS_CA"_s, u"NNTP_ORIGINALS"_s, u"SOCKS_PORT"_s, u"REFUSED_PORT"_s });
+            u"NNTP_TLS_CA"_s, u"NNTP_IPV6_PORT"_s, u"NNTP_ORIGINALS"_s, u"SOCKS_PORT"_s,
+            u"REFUSED_PORT"_s });
     QVERIFY2(m_servers.isValid(), qPrintable(m_servers.errorString()));
 }
 
@@ -210,7 +216,7 @@ void tst_Usenet::refreshGroupList()
 void tst_Usenet::groupListShownWithoutFetchWhenPresent()
 {
     Fixture f(m_servers);
-    f.controller.nntp().setPort(m_servers.port(u"REFUSED_PORT"_s)); // any fetch would fail
+    f.live.nntpServer = serverAt(m_servers.port(u"REFUSED_PORT"_s)); // any fetch would fail
     f.lstGroups.insertItem(-1, u"alt.binaries.kept"_s);
     QVERIFY(Settings::writeNewsGroup(f.store, u"alt.binaries.kept"_s));
 
@@ -405,6 +411,8 @@ void tst_Usenet::selectGroupWithoutRows()
 
 void tst_Usenet::connectVariants_data()
 {
+    // The setup's server field: "%1" stands for the port of the server named by portKey.
+    QTest::addColumn<QString>("server");
     QTest::addColumn<QString>("portKey");
     QTest::addColumn<QString>("user");
     QTest::addColumn<QString>("password");
@@ -416,23 +424,32 @@ void tst_Usenet::connectVariants_data()
 
     const QString user = m_servers.value(u"NNTP_USER"_s);
     const QString password = m_servers.value(u"NNTP_PASSWORD"_s);
-    QTest::newRow("login") << u"NNTP_AUTH_PORT"_s << user << password << false << false << false
-                           << u"loads"_s;
-    QTest::newRow("Use SSL") << u"NNTP_TLS_PORT"_s << QString() << QString() << true << true
-                             << false << u"loads"_s;
+    const QString ipv4 = u"127.0.0.1:%1"_s;
+    QTest::newRow("login") << ipv4 << u"NNTP_AUTH_PORT"_s << user << password << false << false
+                           << false << u"loads"_s;
+    QTest::newRow("Use SSL") << ipv4 << u"NNTP_TLS_PORT"_s << QString() << QString() << true
+                             << true << false << u"loads"_s;
+    // The certificate names localhost: the name, not only the address, goes with the port.
+    QTest::newRow("host name and port, Use SSL")
+        << u"localhost:%1"_s << u"NNTP_TLS_PORT"_s << QString() << QString() << true << true
+        << false << u"loads"_s;
+    QTest::newRow("IPv6 address in brackets and port")
+        << u"[::1]:%1"_s << u"NNTP_IPV6_PORT"_s << QString() << QString() << false << false
+        << false << u"loads"_s;
     QTest::newRow("Use SSL, certificate not trusted")
-        << u"NNTP_TLS_PORT"_s << QString() << QString() << true << false << false
+        << ipv4 << u"NNTP_TLS_PORT"_s << QString() << QString() << true << false << false
         << u"no connection"_s;
-    QTest::newRow("through SOCKS5")
-        << u"NNTP_PORT"_s << QString() << QString() << false << false << true << u"loads"_s;
-    QTest::newRow("login through SOCKS5")
-        << u"NNTP_AUTH_PORT"_s << user << password << false << false << true << u"loads"_s;
-    QTest::newRow("refused port") << u"REFUSED_PORT"_s << QString() << QString() << false << false
-                                  << false << u"no connection"_s;
+    QTest::newRow("through SOCKS5") << ipv4 << u"NNTP_PORT"_s << QString() << QString() << false
+                                    << false << true << u"loads"_s;
+    QTest::newRow("login through SOCKS5") << ipv4 << u"NNTP_AUTH_PORT"_s << user << password
+                                          << false << false << true << u"loads"_s;
+    QTest::newRow("refused port") << ipv4 << u"REFUSED_PORT"_s << QString() << QString() << false
+                                  << false << false << u"no connection"_s;
 }
 
 void tst_Usenet::connectVariants()
 {
+    QFETCH(QString, server);
     QFETCH(QString, portKey);
     QFETCH(QString, user);
     QFETCH(QString, password);
@@ -444,7 +461,7 @@ void tst_Usenet::connectVariants()
     f.live.nntpUid = user;
     f.live.nntpPassword = password;
     f.live.useSSL = tls ? 1 : 0;
-    f.controller.nntp().setPort(m_servers.port(portKey));
+    f.live.nntpServer = server.arg(m_servers.port(portKey));
     if (trustCa)
         f.controller.nntp().setCaFile(m_servers.value(u"NNTP_TLS_CA"_s));
     if (socks) {
@@ -463,6 +480,13 @@ void tst_Usenet::connectVariants()
         QVERIFY(f.shell.scripted.shown.isEmpty());
         QCOMPARE(f.lstMSGID.count(), postedTo(m_servers, kMainGroup).size());
         QVERIFY(f.lstTree.count() > 5);
+
+        // A field without a port means the default one for the TLS choice, not the port of
+        // the last connection. (Nothing listens there: only the port tried is checked.)
+        f.controller.stop();
+        f.live.nntpServer = u"127.0.0.1"_s;
+        f.controller.NNTP_Connect();
+        QCOMPARE(f.controller.nntp().port(), tls ? 563 : 119);
         return;
     }
     QCOMPARE(f.lstTree.count(), 0);
@@ -501,9 +525,9 @@ void tst_Usenet::refusedLoginIsAConnectionFailure()
         peer.setReply("GROUP", "480 Authentication required for command\r\n");
         peer.setReply("AUTHINFO USER", "381 Enter password\r\n");
         peer.setReply("AUTHINFO PASS", "502 Permission denied\r\n");
-        f.controller.nntp().setPort(peer.port());
+        f.live.nntpServer = serverAt(peer.port());
     } else {
-        f.controller.nntp().setPort(m_servers.port(u"NNTP_AUTH_PORT"_s));
+        f.live.nntpServer = serverAt(m_servers.port(u"NNTP_AUTH_PORT"_s));
     }
     f.live.nntpUid = user;
     f.live.nntpPassword = u"wrong"_s;
