@@ -132,12 +132,11 @@ int main(int argc, char **argv)
     QTemporaryDir install;
     RecordingShell shell;
     LiveSettings live;
-    live.nntpServer = u"127.0.0.1"_s;
+    live.nntpServer = u"127.0.0.1:"_s + QString::number(port);
     SettingsStore store(install.filePath(u"settings.ini"_s), install.filePath(u"key"_s));
     ItemList lstTree, lstTemp, lstGroups, lstMessages, lstMSGID;
     UsenetController controller(UsenetController::Parts { shell, live, store, lstTree, lstTemp,
         lstGroups, lstMessages, lstMSGID, install.path(), install.filePath(u"Haulwave.GRP"_s) });
-    controller.nntp().setPort(port);
     lstTree.setRedraw(false); // as a search leaves it in the Usenet mode
 
     const qint64 rssBefore = statusKiB("VmRSS:");

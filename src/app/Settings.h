@@ -44,7 +44,8 @@ inline constexpr QLatin1StringView AutoVerify("AutoVerify");
 inline constexpr QLatin1StringView ChkHTTP("chkHTTP");
 inline constexpr QLatin1StringView ChkFTP("chkFTP");
 inline constexpr QLatin1StringView ChkNNTP("chkNNTP");
-// Talk to the news server over TLS (port 563): most providers accept nothing else now.
+// Talk to the news server over TLS (port 563 unless NNTP_Server names one): most providers
+// accept nothing else now.
 inline constexpr QLatin1StringView UseSSL("UseSSL");
 inline constexpr QLatin1StringView ChkB("chkB");
 inline constexpr QLatin1StringView FtpClient("FTPClient");
@@ -97,7 +98,7 @@ struct LiveSettings
     int nvtOnly = 0;
     bool findAll = false;
     QString email;
-    QString nntpServer = QStringLiteral("news");
+    QString nntpServer = QStringLiteral("news"); // a host, or host:port (NewsServerAddress)
     QString nntpUid;
     QString nntpPassword;
     int ftpFindSitesG = 1;

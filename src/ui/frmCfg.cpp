@@ -385,6 +385,8 @@ QWidget *frmCfg::buildServersTab()
     m_txtPW->setEchoMode(QLineEdit::Password);
     m_txtPW->setStyleSheet(u"lineedit-password-character: 42"_s); // "*"
     field(news, 0, u"lblServer"_s, u"Server"_s, m_txtServer);
+    m_txtServer->setToolTip(
+        u"Host name or address; a port may follow: news.example.net:563, [::1]:1119"_s);
     field(news, 1, u"lblUID"_s, u"ID"_s, m_txtUID);
     field(news, 2, u"lblPW"_s, u"Password"_s, m_txtPW);
     connect(m_txtServer, &QLineEdit::textChanged, this,
@@ -403,7 +405,8 @@ QWidget *frmCfg::buildServersTab()
     news->addWidget(m_lblClickHere, 5, 0, 1, 2);
     // The news server's TLS switch sits with the server it applies to.
     m_chkSSL = checkBox(u"chkSSL"_s, u"Use SSL"_s);
-    m_chkSSL->setToolTip(u"Connect to the news server over TLS (port 563)"_s);
+    m_chkSSL->setToolTip(
+        u"Connect to the news server over TLS (on port 563 unless the server names one)"_s);
     connect(m_chkSSL, &QCheckBox::toggled, this, [this](bool on) { m_live.useSSL = on; });
     news->addWidget(m_chkSSL, 3, 0, 1, 2);
 

@@ -5,6 +5,7 @@
 #include "components/ItemList.h"
 #include "components/SettingsStore.h"
 #include "components/waitWhile.h"
+#include "usenet/NewsServerAddress.h"
 
 #include <QFile>
 
@@ -65,8 +66,11 @@ void UsenetController::NNTP_Connect()
         m_nntp.Proxy().Host = live.proxyHost;
         m_nntp.Proxy().Port = live.proxyPort;
     }
-    // Port 0 is the client's default, which follows the TLS choice (119 or 563).
+    // The field may name a port; without one (port 0) the client's default follows the
+    // TLS choice: 119, or 563. Set on every connect, so a port given once does not stay.
+    const NewsServerAddress server = NewsServerAddress::parse(live.nntpServer);
     m_nntp.setUseTls(live.useSSL != 0);
+    m_nntp.setPort(server.port);
 
     if (m_nntp.connectionState() != NntpClient::Disconnected) {
         m_nntp.close();
@@ -79,7 +83,7 @@ void UsenetController::NNTP_Connect()
         shell.errorFlag = 0;
     }
 
-    m_nntp.connectToHost(live.nntpServer);
+    m_nntp.connectToHost(server.host);
     setProgress(0, kConnectSeconds, 0);
     waitWhile(
         [&] {
@@ -91,18 +95,23 @@ void UsenetController::NNTP_Connect()
     // Greeting, MODE READER and any login: busy until the server takes commands.
     waitWhile([&] { return m_nntp.busy(); }, nullptr);
 
-    if (!isConnected()) {
-        // A connection left half open (e.g. still waiting for its greeting at Stop or at
-        // the time limit) must not linger behind the message.
-        m_nntp.close();
-        shell.prompts().message(
-            u"Unable to connect.  Please check Internet connection and news server name (setup)."_s,
-            Prompts::Icon::Critical);
-        shell.setStatus(u"Disconnected"_s);
-    }
+    if (!isConnected())
+        reportNoConnection();
     if (ownBusy)
         shell.setBusy(false);
     setProgress(m_progressMinimum, m_progressMaximum, m_progressMinimum);
+}
+
+void UsenetController::reportNoConnection()
+{
+    Shell &shell = m_parts.shell;
+    // A connection left half open (e.g. still waiting for its greeting at Stop or at the
+    // time limit, or logged out by a refused login) must not linger behind the message.
+    m_nntp.close();
+    shell.prompts().message(
+        u"Unable to connect.  Please check Internet connection and news server name (setup)."_s,
+        Prompts::Icon::Critical);
+    shell.setStatus(u"Disconnected"_s);
 }
 
 void UsenetController::RefreshGroupList()
@@ -218,7 +227,13 @@ void UsenetController::SelectGroup(const QString &group, bool display)
     m_currentGroup = group;
     waitWhile([this] { return m_nntp.busy(); }, nullptr);
 
-    if (shell.errorFlag == 0) {
+    // Servers ask for the login at the first command, so a refused login shows up here
+    // rather than while connecting. To the user it is the same failure: the session is no
+    // use until the setup changes.
+    const bool loginRefused = shell.errorFlag == NntpClient::LoginRefused;
+    if (loginRefused) {
+        reportNoConnection();
+    } else if (shell.errorFlag == 0) {
         m_parts.lstMessages.clear();
         m_parts.lstMSGID.clear();
         const HeaderLines::CacheFiles cache = HeaderLines::cacheFiles(m_parts.installFolder, group);
@@ -260,7 +275,9 @@ void UsenetController::SelectGroup(const QString &group, bool display)
     if (display)
         shell.setBusy(false);
     setProgress(m_progressMinimum, m_progressMaximum, m_progressMinimum);
-    shell.setStatus(u"Done"_s);
+    // "Done" would hide the "Disconnected" that goes with the message.
+    if (!loginRefused)
+        shell.setStatus(u"Done"_s);
 }
 
 void UsenetController::FetchHeaderRange(const QString &header)

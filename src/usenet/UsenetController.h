@@ -105,6 +105,8 @@ public:
     void setArticleComplete(bool on) { m_articleComplete = on; }
 
 private:
+    // The connection failure message; the session is closed and the status says so.
+    void reportNoConnection();
     void onError(int number);
     void onStateChanged();
     void onData(const NntpTransfer &transfer);

@@ -31,11 +31,11 @@ struct Fixture
     {
         servers = TestServers::fromEnvironment({ u"NNTP_PORT"_s, u"NNTP_ORIGINALS"_s });
         h.store().write(Settings::Key::Email, u"me@example.org"_s);
-        h.store().write(Settings::Key::NntpServer, u"127.0.0.1"_s);
+        h.store().write(
+            Settings::Key::NntpServer, u"127.0.0.1:"_s + servers.value(u"NNTP_PORT"_s));
         if (!servers.isValid() || !h.start())
             return false;
         main = h.app().mainWindow();
-        h.app().usenet().nntp().setPort(servers.port(u"NNTP_PORT"_s));
         box = main->findChild<QComboBox *>(u"comboSearch"_s);
         return box && QTest::qWaitForWindowExposed(main);
     }

@@ -1,7 +1,8 @@
 // The Usenet session against the real INN 2.7 of scripts/test-servers: the group list
-// with both listings, a group's message list and its cache files, login, TLS, SOCKS5,
-// a missing group, an empty group and Stop during the header fetch.
+// with both listings, a group's message list and its cache files, login (and a refused
+// one), TLS, SOCKS5, a missing group, an empty group and Stop during the header fetch.
 #include "RecordingShell.h"
+#include "ScriptedNntpPeer.h"
 #include "TestServers.h"
 #include "app/Settings.h"
 #include "components/ItemList.h"
@@ -21,6 +22,8 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString kMainGroup = u"alt.binaries.sounds.mp3.test"_s;
+const QString kNoConnection
+    = u"Unable to connect.  Please check Internet connection and news server name (setup)."_s;
 
 struct Posted
 {
@@ -28,6 +31,12 @@ struct Posted
     QString messageId;
     QString subject;
 };
+
+// The setup's news server field for a server on 127.0.0.1.
+QString serverAt(quint16 port)
+{
+    return u"127.0.0.1:"_s + QString::number(port);
+}
 
 QStringList fileLines(const QString &path)
 {
@@ -77,8 +86,7 @@ struct Fixture
         , controller(UsenetController::Parts { shell, live, store, lstTree, lstTemp, lstGroups,
               lstMessages, lstMSGID, folder.path(), folder.filePath(u"Haulwave.GRP"_s) })
     {
-        live.nntpServer = u"127.0.0.1"_s;
-        controller.nntp().setPort(servers.port(u"NNTP_PORT"_s));
+        live.nntpServer = serverAt(servers.port(u"NNTP_PORT"_s));
         controller.setGroupBox(
             [this] { ++comboFills; }, [this](const QString &text) { groupText = text; });
     }
@@ -126,6 +134,8 @@ private Q_SLOTS:
     void selectGroupWithoutRows();
     void connectVariants_data();
     void connectVariants();
+    void refusedLoginIsAConnectionFailure_data();
+    void refusedLoginIsAConnectionFailure();
     void stopDuringHeaderFetch();
     void removingTheShownGroupEmptiesTheResults();
 
@@ -137,7 +147,8 @@ void tst_Usenet::initTestCase()
 {
     m_servers
         = TestServers::fromEnvironment({ u"NNTP_PORT"_s, u"NNTP_AUTH_PORT"_s, u"NNTP_TLS_PORT"_s,
-            u"NNTP_TLS_CA"_s, u"NNTP_ORIGINALS"_s, u"SOCKS_PORT"_s, u"REFUSED_PORT"_s });
+            u"NNTP_TLS_CA"_s, u"NNTP_IPV6_PORT"_s, u"NNTP_ORIGINALS"_s, u"SOCKS_PORT"_s,
+            u"REFUSED_PORT"_s });
     QVERIFY2(m_servers.isValid(), qPrintable(m_servers.errorString()));
 }
 
@@ -205,7 +216,7 @@ void tst_Usenet::refreshGroupList()
 void tst_Usenet::groupListShownWithoutFetchWhenPresent()
 {
     Fixture f(m_servers);
-    f.controller.nntp().setPort(m_servers.port(u"REFUSED_PORT"_s)); // any fetch would fail
+    f.live.nntpServer = serverAt(m_servers.port(u"REFUSED_PORT"_s)); // any fetch would fail
     f.lstGroups.insertItem(-1, u"alt.binaries.kept"_s);
     QVERIFY(Settings::writeNewsGroup(f.store, u"alt.binaries.kept"_s));
 
@@ -400,38 +411,45 @@ void tst_Usenet::selectGroupWithoutRows()
 
 void tst_Usenet::connectVariants_data()
 {
+    // The setup's server field: "%1" stands for the port of the server named by portKey.
+    QTest::addColumn<QString>("server");
     QTest::addColumn<QString>("portKey");
     QTest::addColumn<QString>("user");
     QTest::addColumn<QString>("password");
     QTest::addColumn<bool>("tls");
     QTest::addColumn<bool>("trustCa");
     QTest::addColumn<bool>("socks");
-    // "loads", "no connection" (the message box), or "refused" (the server said no to the
-    // group: nothing loaded, no message, the reply kept).
+    // "loads", or "no connection" (the message box).
     QTest::addColumn<QString>("outcome");
 
     const QString user = m_servers.value(u"NNTP_USER"_s);
     const QString password = m_servers.value(u"NNTP_PASSWORD"_s);
-    QTest::newRow("login") << u"NNTP_AUTH_PORT"_s << user << password << false << false << false
-                           << u"loads"_s;
-    // nnrpd asks for the login at GROUP, after the session has begun.
-    QTest::newRow("login refused")
-        << u"NNTP_AUTH_PORT"_s << user << u"wrong"_s << false << false << false << u"refused"_s;
-    QTest::newRow("Use SSL") << u"NNTP_TLS_PORT"_s << QString() << QString() << true << true
-                             << false << u"loads"_s;
+    const QString ipv4 = u"127.0.0.1:%1"_s;
+    QTest::newRow("login") << ipv4 << u"NNTP_AUTH_PORT"_s << user << password << false << false
+                           << false << u"loads"_s;
+    QTest::newRow("Use SSL") << ipv4 << u"NNTP_TLS_PORT"_s << QString() << QString() << true
+                             << true << false << u"loads"_s;
+    // The certificate names localhost: the name, not only the address, goes with the port.
+    QTest::newRow("host name and port, Use SSL")
+        << u"localhost:%1"_s << u"NNTP_TLS_PORT"_s << QString() << QString() << true << true
+        << false << u"loads"_s;
+    QTest::newRow("IPv6 address in brackets and port")
+        << u"[::1]:%1"_s << u"NNTP_IPV6_PORT"_s << QString() << QString() << false << false
+        << false << u"loads"_s;
     QTest::newRow("Use SSL, certificate not trusted")
-        << u"NNTP_TLS_PORT"_s << QString() << QString() << true << false << false
+        << ipv4 << u"NNTP_TLS_PORT"_s << QString() << QString() << true << false << false
         << u"no connection"_s;
-    QTest::newRow("through SOCKS5")
-        << u"NNTP_PORT"_s << QString() << QString() << false << false << true << u"loads"_s;
-    QTest::newRow("login through SOCKS5")
-        << u"NNTP_AUTH_PORT"_s << user << password << false << false << true << u"loads"_s;
-    QTest::newRow("refused port") << u"REFUSED_PORT"_s << QString() << QString() << false << false
-                                  << false << u"no connection"_s;
+    QTest::newRow("through SOCKS5") << ipv4 << u"NNTP_PORT"_s << QString() << QString() << false
+                                    << false << true << u"loads"_s;
+    QTest::newRow("login through SOCKS5") << ipv4 << u"NNTP_AUTH_PORT"_s << user << password
+                                          << false << false << true << u"loads"_s;
+    QTest::newRow("refused port") << ipv4 << u"REFUSED_PORT"_s << QString() << QString() << false
+                                  << false << false << u"no connection"_s;
 }
 
 void tst_Usenet::connectVariants()
 {
+    QFETCH(QString, server);
     QFETCH(QString, portKey);
     QFETCH(QString, user);
     QFETCH(QString, password);
@@ -443,7 +461,7 @@ void tst_Usenet::connectVariants()
     f.live.nntpUid = user;
     f.live.nntpPassword = password;
     f.live.useSSL = tls ? 1 : 0;
-    f.controller.nntp().setPort(m_servers.port(portKey));
+    f.live.nntpServer = server.arg(m_servers.port(portKey));
     if (trustCa)
         f.controller.nntp().setCaFile(m_servers.value(u"NNTP_TLS_CA"_s));
     if (socks) {
@@ -462,24 +480,85 @@ void tst_Usenet::connectVariants()
         QVERIFY(f.shell.scripted.shown.isEmpty());
         QCOMPARE(f.lstMSGID.count(), postedTo(m_servers, kMainGroup).size());
         QVERIFY(f.lstTree.count() > 5);
+
+        // A field without a port means the default one for the TLS choice, not the port of
+        // the last connection. (Nothing listens there: only the port tried is checked.)
+        f.controller.stop();
+        f.live.nntpServer = u"127.0.0.1"_s;
+        f.controller.NNTP_Connect();
+        QCOMPARE(f.controller.nntp().port(), tls ? 563 : 119);
         return;
     }
     QCOMPARE(f.lstTree.count(), 0);
     QCOMPARE(f.lstMessages.count(), 0);
     QVERIFY(!QFile::exists(HeaderLines::cacheFiles(f.folder.path(), kMainGroup).subjects));
-    if (outcome == u"refused"_s) {
-        QVERIFY(f.shell.scripted.shown.isEmpty());
-        QCOMPARE(f.shell.errorFlag, NntpClient::LoginRefused);
-        QVERIFY2(f.controller.nntp().lastReply().startsWith(u"481"_s),
-            qPrintable(f.controller.nntp().lastReply()));
+    QCOMPARE(f.promptTexts(), QStringList { kNoConnection });
+    QCOMPARE(f.shell.scripted.shown.first().icon, Prompts::Icon::Critical);
+    QVERIFY(f.shell.statusHistory.contains(u"Disconnected"_s));
+    QCOMPARE(f.controller.nntp().connectionStateText(), u"Disconnected"_s);
+}
+
+void tst_Usenet::refusedLoginIsAConnectionFailure_data()
+{
+    QTest::addColumn<bool>("scripted");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("refusal");
+
+    const QString user = m_servers.value(u"NNTP_USER"_s);
+    // nnrpd asks for the login at GROUP, after MODE READER has begun the session.
+    QTest::newRow("wrong password") << false << user << u"481"_s;
+    QTest::newRow("no user name in the setup") << false << QString() << u"480"_s;
+    QTest::newRow("502 to the password") << true << user << u"502"_s;
+}
+
+// Picking a stored group on a server that wants a login the setup gets wrong: the message
+// of a failed connection, the lists as they were, and no "Done" over the "Disconnected".
+void tst_Usenet::refusedLoginIsAConnectionFailure()
+{
+    QFETCH(bool, scripted);
+    QFETCH(QString, user);
+    QFETCH(QString, refusal);
+    Fixture f(m_servers);
+    ScriptedNntpPeer peer;
+    if (scripted) {
+        QVERIFY(peer.listen());
+        peer.setReply("GROUP", "480 Authentication required for command\r\n");
+        peer.setReply("AUTHINFO USER", "381 Enter password\r\n");
+        peer.setReply("AUTHINFO PASS", "502 Permission denied\r\n");
+        f.live.nntpServer = serverAt(peer.port());
     } else {
-        QCOMPARE(f.promptTexts(),
-            QStringList {
-                u"Unable to connect.  Please check Internet connection and news server name (setup)."_s });
-        QCOMPARE(f.shell.scripted.shown.first().icon, Prompts::Icon::Critical);
-        QVERIFY(f.shell.statusHistory.contains(u"Disconnected"_s));
-        QCOMPARE(f.controller.nntp().connectionStateText(), u"Disconnected"_s);
+        f.live.nntpServer = serverAt(m_servers.port(u"NNTP_AUTH_PORT"_s));
     }
+    f.live.nntpUid = user;
+    f.live.nntpPassword = u"wrong"_s;
+    f.lstTree.insertItem(-1, u"earlier row"_s, u"1"_s);
+    f.lstMessages.insertItem(-1, u"1 earlier (1/1)"_s, HeaderLines::kSubjectTag);
+
+    f.controller.SelectGroup(kMainGroup, true);
+
+    QCOMPARE(f.promptTexts(), QStringList { kNoConnection });
+    QCOMPARE(f.shell.scripted.shown.first().icon, Prompts::Icon::Critical);
+    QCOMPARE(f.shell.status, u"Disconnected"_s);
+    QVERIFY2(!f.shell.statusHistory.contains(u"Done"_s), qPrintable(f.shell.statusHistory.join(u", ")));
+    QVERIFY2(f.controller.nntp().lastReply().startsWith(refusal),
+        qPrintable(f.controller.nntp().lastReply()));
+    QCOMPARE(f.controller.nntp().connectionStateText(), u"Disconnected"_s);
+    QCOMPARE(texts(f.lstTree), QStringList { u"earlier row"_s });
+    QCOMPARE(texts(f.lstMessages), QStringList { u"1 earlier (1/1)"_s });
+    QVERIFY(!QFile::exists(HeaderLines::cacheFiles(f.folder.path(), kMainGroup).subjects));
+    QVERIFY(!f.shell.busy);
+    QVERIFY(!f.shell.busyPointer);
+    if (scripted) {
+        QVERIFY(peer.commands().contains("AUTHINFO PASS wrong"));
+        return;
+    }
+
+    // Once the setup is put right, the next pick connects afresh and loads the group.
+    f.live.nntpUid = m_servers.value(u"NNTP_USER"_s);
+    f.live.nntpPassword = m_servers.value(u"NNTP_PASSWORD"_s);
+    f.controller.SelectGroup(kMainGroup, true);
+    QCOMPARE(f.shell.status, u"Done"_s);
+    QCOMPARE(f.lstMSGID.count(), postedTo(m_servers, kMainGroup).size());
 }
 
 void tst_Usenet::stopDuringHeaderFetch()

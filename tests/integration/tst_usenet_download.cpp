@@ -78,9 +78,8 @@ struct Fixture
     {
         QDir().mkpath(installFolder());
         QDir().mkpath(downloadFolder());
-        live.nntpServer = u"127.0.0.1"_s;
+        live.nntpServer = u"127.0.0.1:"_s + QString::number(port);
         live.destDir = downloadFolder();
-        usenet.nntp().setPort(port);
         usenet.setDownloadingQuery([this] { return downloads.downloading(); });
         downloads.setNewsDownloads(&articles);
         ticker.setInterval(1s);

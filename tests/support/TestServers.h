@@ -11,7 +11,8 @@
 // (max_clients=1), FTP_NAT_PORT (PASV announces 127.0.0.2) and FTP_ROOT, the folder all
 // three serve; and, also only as root, INN 2.7: NNTP_PORT (no login), NNTP_AUTH_PORT
 // (AUTHINFO as NNTP_USER / NNTP_PASSWORD), NNTP_TLS_PORT (implicit TLS; its certificate,
-// for 127.0.0.1 and localhost, is the file NNTP_TLS_CA) and NNTP_ORIGINALS, the folder
+// for 127.0.0.1 and localhost, is the file NNTP_TLS_CA), NNTP_IPV6_PORT (on ::1 only, no
+// login; missing when the loopback has no IPv6) and NNTP_ORIGINALS, the folder
 // with every file the test postings carry, each article body as posted
 // (articles/GROUP/NUMBER), articles.tsv (group, number, Message-ID, subject) and
 // groups.txt); nginx with autoindex over the crawler's tree: NGINX_PORT, NGINX_ROOT; a
