@@ -17,6 +17,13 @@ bool hasLineBreak(const QString &text)
     return text.contains(u'\r') || text.contains(u'\n');
 }
 
+// A path is sent as it is: a line break in it would end the command and start another,
+// and no file name holds a NUL.
+bool unusablePath(QByteArrayView path)
+{
+    return path.isEmpty() || path.contains('\r') || path.contains('\n') || path.contains('\0');
+}
+
 // The three-digit code at the start of a reply line, or -1.
 int codeOf(const QByteArray &line)
 {
@@ -195,14 +202,14 @@ void FtpClient::setTransferType(int type)
     send(type == 3 ? QByteArrayLiteral("TYPE I") : QByteArrayLiteral("TYPE A"), Step::Type);
 }
 
-bool FtpClient::beginTransfer(const QString &remotePath, const QString &localPath, bool listing)
+bool FtpClient::beginTransfer(const QByteArray &remotePath, const QString &localPath, bool listing)
 {
     if (m_protocolState != Transaction || m_busy) {
         fail(BadRequest, tr("Not logged in"));
         return false;
     }
-    if (remotePath.isEmpty() || hasLineBreak(remotePath) || (!listing && localPath.isEmpty())) {
-        fail(BadRequest, tr("Not a usable path: \"%1\"").arg(remotePath));
+    if (unusablePath(remotePath) || (!listing && localPath.isEmpty())) {
+        fail(BadRequest, tr("Not a usable path: \"%1\"").arg(Utf8Text::decodeOrLatin1(remotePath)));
         return false;
     }
     m_remotePath = remotePath;
@@ -219,17 +226,17 @@ bool FtpClient::beginTransfer(const QString &remotePath, const QString &localPat
     return true;
 }
 
-void FtpClient::getFile(const QString &remotePath, const QString &localPath)
+void FtpClient::getFile(const QByteArray &remotePath, const QString &localPath)
 {
     if (!beginTransfer(remotePath, localPath, false))
         return;
     // Only for the progress bar: a server that refuses SIZE still gets the RETR.
-    send("SIZE " + remotePath.toUtf8(), Step::Size);
+    send("SIZE " + remotePath, Step::Size);
 }
 
 void FtpClient::listFolder(const QString &remotePath)
 {
-    if (!beginTransfer(remotePath, {}, true))
+    if (!beginTransfer(remotePath.toUtf8(), {}, true))
         return;
     if (m_mlsd < 0)
         send("FEAT", Step::Feat);
@@ -522,7 +529,7 @@ void FtpClient::openDataConnection(const QString &host, quint16 port)
     connect(m_data, &QTcpSocket::connected, this, [this] {
         m_connectTimer.stop();
         const QByteArray command = !m_listing ? "RETR " : m_mlsd == 1 ? "MLSD " : "LIST ";
-        send(command + m_remotePath.toUtf8(), Step::Retr);
+        send(command + m_remotePath, Step::Retr);
     });
     connect(m_data, &QTcpSocket::readyRead, this, &FtpClient::queuePump);
     connect(m_data, &QTcpSocket::errorOccurred, this, &FtpClient::onDataError);
@@ -562,7 +569,8 @@ bool FtpClient::readData()
         if (m_listing) {
             if (m_listingData.size() + block.size() > m_maxListingBytes) {
                 fail(BadReply, tr("The listing of %1 is over %2 bytes")
-                                   .arg(m_remotePath).arg(m_maxListingBytes));
+                                   .arg(Utf8Text::decodeOrLatin1(m_remotePath))
+                                   .arg(m_maxListingBytes));
                 return false;
             }
             m_listingData += block;

@@ -55,7 +55,8 @@ struct FtpProxy
 // and then raises nothing more of the old session.
 //
 // Error numbers (error event):
-//   1001  bad request: no host, a line break in a name or path, or a call in the wrong state
+//   1001  bad request: no host, a line break in a name or path (or a NUL in a path), or a
+//         call in the wrong state
 //   1010  the server refused: it answered with a 4xx/5xx (or an unexpected) reply, which is
 //         lastReply(); e.g. "421 There are too many connected users, please try later."
 //   1015  cannot connect: refused, host not found, connect time-out or proxy failure; the
@@ -134,13 +135,16 @@ public:
     // 3 selects binary (TYPE I), anything else ASCII (TYPE A); transferTypeSet follows.
     void setTransferType(int type);
     // Fetches `remotePath` into `localPath` (created, or truncated, when the server opens
-    // the file, so a refused file leaves no local file). Data events follow.
-    void getFile(const QString &remotePath, const QString &localPath);
+    // the file, so a refused file leaves no local file). Data events follow. The path goes
+    // to the server byte for byte: file names on a server are bytes, UTF-8 or not, and
+    // only the caller knows which (LinkParts::ftpRemotePath decodes a link's escapes).
+    void getFile(const QByteArray &remotePath, const QString &localPath);
 
-    // Lists the folder `remotePath` over a passive data connection: MLSD when the server's
-    // FEAT (asked once per session) names MLST, else LIST. listingReceived follows with the
-    // whole listing, or the error event: 1010 for a refused command, 1021 for a listing
-    // over maxListingBytes(). No data events: a listing is no file.
+    // Lists the folder `remotePath` (sent as UTF-8) over a passive data connection: MLSD
+    // when the server's FEAT (asked once per session) names MLST, else LIST.
+    // listingReceived follows with the whole listing, or the error event: 1010 for a
+    // refused command, 1021 for a listing over maxListingBytes(). No data events: a
+    // listing is no file.
     void listFolder(const QString &remotePath);
     // Default 64 MiB: a listing beyond that is cut off as error 1021.
     qint64 maxListingBytes() const { return m_maxListingBytes; }
@@ -170,7 +174,7 @@ private:
 
     // The checks and resets a file or folder request starts with; false after the error
     // event.
-    bool beginTransfer(const QString &remotePath, const QString &localPath, bool listing);
+    bool beginTransfer(const QByteArray &remotePath, const QString &localPath, bool listing);
     void send(const QByteArray &command, Step step);
     void queuePump();
     void pump();
@@ -219,7 +223,7 @@ private:
     bool m_pumpQueued = false;
     bool m_controlClosed = false; // the server hung up; what it sent before still counts
 
-    QString m_remotePath;
+    QByteArray m_remotePath;
     QString m_localPath;
     std::unique_ptr<QFile> m_file;
     bool m_transferBegun = false;

@@ -239,8 +239,8 @@ int DownloadController::GetFileFTP(const QString &link)
     m_errorText.clear();
 
     m_remoteDir = UrlRemoteDir(link);
-    m_fileName = safeLocalName(UrlFileName(link));
-    const QString remoteName = UrlFileName(link);
+    m_remotePath = ftpRemotePath(link);
+    m_fileName = localFileName(UrlFileName(link));
     m_password = m_live.email;
     m_userName.clear();
     UrlLogin(link, m_port, m_userName, m_password);
@@ -267,7 +267,6 @@ int DownloadController::GetFileFTP(const QString &link)
         m_ftp.proxy().Mode = !m_live.proxyHost.isEmpty();
         m_ftp.proxy().Host = m_live.proxyHost;
         m_ftp.proxy().Port = m_live.proxyPort;
-        m_remotePath = m_remoteDir + remoteName;
         if (m_ftp.connectionStateText() != QLatin1String("Disconnected")) {
             m_ftp.quit();
             waitWhile([this] { return m_ftp.busy(); }, nullptr);
@@ -424,7 +423,9 @@ int DownloadController::GetFileHTTP(const QString &link)
     m_shell.cancelFlag = false;
     m_shell.errorFlag = 0;
 
-    m_fileName = safeLocalName(httpFileName(m_saveAsTarget.isEmpty() ? link : m_saveAsTarget));
+    // A name from the link is escaped as links are; one the user typed into Save As is not.
+    m_fileName = m_saveAsTarget.isEmpty() ? localFileName(httpFileName(link))
+                                          : safeLocalName(httpFileName(m_saveAsTarget));
     setStatus(QStringLiteral("Retrieving File : ") + m_fileName);
 
     const QString folder = m_live.downloadFolder();

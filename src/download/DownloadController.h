@@ -101,8 +101,8 @@ private:
     // The retrieval in progress.
     QString m_fileName;
     QString m_targetPath; // where the latest HTTP retrieval wrote
-    QString m_remoteDir;
-    QString m_remotePath;
+    QString m_remoteDir;    // the remote folder as text, to find in the server's reply
+    QByteArray m_remotePath; // the file's path as the FTP commands send it
     QString m_host;
     int m_port = -1;
     QString m_userName;

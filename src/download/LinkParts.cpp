@@ -1,5 +1,8 @@
 #include "download/LinkParts.h"
 
+#include "components/HexDigit.h"
+#include "components/Utf8Text.h"
+
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
@@ -72,6 +75,25 @@ quint64 copyNumber(QStringView digits)
     return value;
 }
 
+// The byte of the %XX escape at `at`, or -1 when no escape starts there.
+int escapeAt(QStringView text, qsizetype at)
+{
+    if (text[at] != u'%' || at + 2 >= text.size())
+        return -1;
+    const int high = hexDigitValue(text[at + 1].unicode());
+    const int low = hexDigitValue(text[at + 2].unicode());
+    return high < 0 || low < 0 ? -1 : high * 16 + low;
+}
+
+// The path of an FTP link after the host, still escaped; see ftpRemotePath.
+QStringView ftpLinkPath(const QString &link)
+{
+    qsizetype separator = link.indexOf(u'/', kAfterFtpScheme);
+    if (separator < 0)
+        separator = link.indexOf(u'\\', kAfterFtpScheme);
+    return separator < 0 ? QStringView() : QStringView(link).sliced(separator + 1);
+}
+
 } // namespace
 
 namespace LinkParts {
@@ -99,20 +121,15 @@ QString UrlHost(const QString &link)
     return host;
 }
 
+QByteArray ftpRemotePath(const QString &link)
+{
+    return percentDecoded(ftpLinkPath(link));
+}
+
 QString UrlRemoteDir(const QString &link)
 {
-    if (link.count(u'/') < 4)
-        return u"/"_s;
-    const qsizetype start = link.indexOf(u'/', kAfterFtpScheme);
-    if (start < 0) // every "/" sits in the scheme: no folder named
-        return u"/"_s;
-    QString dir = link.mid(start);
-    const qsizetype last = dir.lastIndexOf(u'/');
-    if (last > 0)
-        dir.truncate(last + 1);
-    if (dir.size() > 1 && dir.endsWith(u"//"))
-        dir.chop(1);
-    return dir;
+    const QStringView path = ftpLinkPath(link);
+    return percentDecodedText(path.first(path.lastIndexOf(u'/') + 1));
 }
 
 void UrlLogin(const QString &link, int &port, QString &userName, QString &password)
@@ -159,6 +176,49 @@ void UrlLogin(const QString &link, int &port, QString &userName, QString &passwo
     }
     if (digits > 0)
         port = value;
+}
+
+QByteArray percentDecoded(QStringView text)
+{
+    QByteArray bytes;
+    bytes.reserve(text.size());
+    qsizetype plain = 0; // where the text not yet copied starts
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const int byte = escapeAt(text, i);
+        if (byte < 0)
+            continue;
+        bytes += text.sliced(plain, i - plain).toUtf8();
+        bytes += char(byte);
+        i += 2;
+        plain = i + 1;
+    }
+    bytes += text.sliced(plain).toUtf8();
+    return bytes;
+}
+
+QString percentDecodedText(QStringView text)
+{
+    QString decoded;
+    decoded.reserve(text.size());
+    QByteArray run; // the bytes of the escapes in a row so far
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (const int byte = escapeAt(text, i); byte >= 0) {
+            run += char(byte);
+            i += 2;
+            continue;
+        }
+        if (!run.isEmpty()) {
+            decoded += Utf8Text::decodeOrLatin1(run);
+            run.clear();
+        }
+        decoded += text[i];
+    }
+    return decoded + Utf8Text::decodeOrLatin1(run);
+}
+
+QString localFileName(QStringView name)
+{
+    return safeLocalName(percentDecodedText(name));
 }
 
 QString httpFileName(const QString &linkOrTarget)
@@ -257,7 +317,8 @@ QString replyStatusText(const QString &reply, const QString &remoteDir)
     QString text = reply;
     if (text.contains(u"\r\n"))
         text.truncate(text.indexOf(u'\r'));
-    const qsizetype at = text.indexOf(remoteDir);
+    // A file straight in the login folder has no folder to cut after.
+    const qsizetype at = remoteDir.isEmpty() ? -1 : text.indexOf(remoteDir);
     if (at >= 0)
         text.remove(0, at + remoteDir.size());
     return text;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+#include <QStringView>
 
 // The text rules of a download: how an FTP or HTTP link splits into the parts the
 // transfer needs, which local name the file gets, and the texts shown for an outcome.
@@ -23,8 +25,20 @@ QString UrlFileName(const QString &link);
 // "\"); then the text after the first "@", then the text before the first ":".
 QString UrlHost(const QString &link);
 
-// The folder of the file with "/" at both ends: "ftp://h/pub/music/a.mp3" gives
-// "/pub/music/". A link with fewer than four "/" gives "/"; a trailing "//" loses one "/".
+// The path of the file as the FTP commands name it, in the bytes the server's own
+// listing uses: the link's path after the host (after the first "/" from character 7
+// on; when there is none, after the first "\"), %XX escapes decoded to their bytes, any
+// other character as UTF-8. It is relative to the folder the login lands in, as every
+// client reads FTP links: "ftp://u:p@h/music/a.mp3" gives "music/a.mp3", and on an
+// anonymous site, whose login folder is "/", that is the same file as "/music/a.mp3". A
+// path that begins with "/" once decoded ("%2F" at its start, or "//" after the host) is
+// absolute. Empty when the link has no path.
+QByteArray ftpRemotePath(const QString &link);
+
+// The folder part of ftpRemotePath as text, for finding it in a server's reply: up to
+// and including the path's last "/", escapes decoded (percentDecodedText). Empty for a
+// file straight in the login folder: "ftp://h/pub/music/a.mp3" gives "pub/music/",
+// "ftp://h/a.mp3" gives "", "ftp://h/%2Fsrv/a.mp3" gives "/srv/".
 QString UrlRemoteDir(const QString &link);
 
 // Fills the login of a link. port starts at -1, userName at "anonymous", password keeps
@@ -36,6 +50,22 @@ QString UrlRemoteDir(const QString &link);
 // range, leaves -1 (the caller then uses port 21). Port 0 is kept: the connection fails
 // visibly instead of silently going to another port.
 void UrlLogin(const QString &link, int &port, QString &userName, QString &password);
+
+// ---- Escapes and local names ----
+
+// %XX escapes (two hexadecimal digits, either case) decoded to their bytes; every other
+// character as its UTF-8. A "%" without two hexadecimal digits after it stays a "%".
+QByteArray percentDecoded(QStringView text);
+
+// The same as text: each run of escapes becomes the characters of its bytes, UTF-8 when
+// they are valid UTF-8, else one character per byte (Latin-1), so no byte is lost;
+// everything else stays as it is. "caf%C3%A9" and "caf%E9" both give "café".
+QString percentDecodedText(QStringView text);
+
+// The local name of a file named by a link (or a posting): escapes decoded
+// (percentDecodedText), then made safe (safeLocalName). "Full%20Concert%201080p.avi"
+// gives "Full Concert 1080p.avi"; a decoded "/" or "\" counts as a folder separator.
+QString localFileName(QStringView name);
 
 // ---- HTTP file names ----
 

@@ -175,7 +175,7 @@ QString localName(QByteArrayView rawName)
         text.chop(1);
     if (text.trimmed().isEmpty())
         return {};
-    return LinkParts::safeLocalName(text);
+    return LinkParts::localFileName(text);
 }
 
 QString subjectName(const QString &subjectLine)

@@ -47,9 +47,10 @@ QByteArrayView cutAfterUuEnd(QByteArrayView text);
 
 // The local file name of a raw name: cut at its first LF, vertical tab and CR; only the
 // text after its last "\", "/" and ":" kept; single and double quotes at its start, then
-// at its end, removed; then made a plain name for the download folder
-// (LinkParts::safeLocalName: no control characters, never "." or "..", not too long).
-// Bytes that are not UTF-8 are read as Latin-1. An empty result stays empty.
+// at its end, removed; then %XX escapes decoded as in a link and the result made a plain
+// name for the download folder (LinkParts::localFileName: no control characters, never
+// "." or "..", not too long). Bytes that are not UTF-8 are read as Latin-1. An empty
+// result stays empty.
 QString localName(QByteArrayView rawName);
 
 // The file name of a posting whose attachment is not named (a MIME part without

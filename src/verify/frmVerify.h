@@ -90,7 +90,7 @@ private:
         int port = -1;
         QString userName;
         QString password;
-        QString remoteDir;
+        QByteArray remotePath; // as the FTP commands send it
         QString fileName;
         int outcome = 0;
         int idleSeconds = 0;

@@ -31,6 +31,8 @@ private Q_SLOTS:
     void nextCopyName();
     void safeLocalName_data();
     void safeLocalName();
+    void localFileName_data();
+    void localFileName();
     void siteOfLink_data();
     void siteOfLink();
     void replyStatusText_data();
@@ -44,42 +46,75 @@ void tst_LinkParts::ftpLinkParts_data()
     QTest::addColumn<QString>("link");
     QTest::addColumn<QString>("host");
     QTest::addColumn<QString>("remoteDir");
+    QTest::addColumn<QByteArray>("remotePath");
     QTest::addColumn<QString>("fileName");
 
-    QTest::newRow("file two folders down has slashes at both ends of its folder")
-        << "ftp://ftp.example.com/pub/music/a.mp3" << "ftp.example.com" << "/pub/music/"
+    QTest::newRow("file two folders down: path from the login folder")
+        << "ftp://ftp.example.com/pub/music/a.mp3" << "ftp.example.com" << "pub/music/"
+        << QByteArray("pub/music/a.mp3") << "a.mp3";
+    QTest::newRow("file straight under the host lies in the login folder")
+        << "ftp://ftp.example.com/a.mp3" << "ftp.example.com" << "" << QByteArray("a.mp3")
         << "a.mp3";
-    QTest::newRow("file straight under the host lies in /")
-        << "ftp://ftp.example.com/a.mp3" << "ftp.example.com" << "/" << "a.mp3";
     QTest::newRow("capital scheme; host and path keep their case")
-        << "FTP://Ftp.Example.com/Pub/A.MP3" << "Ftp.Example.com" << "/Pub/" << "A.MP3";
+        << "FTP://Ftp.Example.com/Pub/A.MP3" << "Ftp.Example.com" << "Pub/"
+        << QByteArray("Pub/A.MP3") << "A.MP3";
     QTest::newRow("user information and port are not part of the host")
-        << "ftp://User:Pass@host.example.org:2121/pub/a.mp3" << "host.example.org" << "/pub/"
-        << "a.mp3";
+        << "ftp://User:Pass@host.example.org:2121/pub/a.mp3" << "host.example.org" << "pub/"
+        << QByteArray("pub/a.mp3") << "a.mp3";
     QTest::newRow("port without user information")
-        << "ftp://host.example.org:2121/a/b/c.ogg" << "host.example.org" << "/a/b/" << "c.ogg";
+        << "ftp://host.example.org:2121/a/b/c.ogg" << "host.example.org" << "a/b/"
+        << QByteArray("a/b/c.ogg") << "c.ogg";
     QTest::newRow("link ending in / names a folder and no file")
-        << "ftp://host.example.org/pub/" << "host.example.org" << "/pub/" << "";
-    QTest::newRow("doubled / before the file leaves one")
-        << "ftp://host.example.org/pub//a.mp3" << "host.example.org" << "/pub/" << "a.mp3";
-    QTest::newRow("doubled / right after the host gives /")
-        << "ftp://host.example.org//a.mp3" << "host.example.org" << "/" << "a.mp3";
-    QTest::newRow("without / the host ends at the first backslash")
-        << "ftp://host.example.org\\pub\\a.mp3" << "host.example.org" << "/"
-        << "host.example.org\\pub\\a.mp3";
-    QTest::newRow("only the scheme") << "ftp://" << "" << "/" << "";
-    QTest::newRow("empty user, password and port") << "ftp://:@:" << "" << "/" << ":@:";
-    QTest::newRow("port out of range does not disturb host or path")
-        << "ftp://host:99999/a" << "host" << "/" << "a";
-    QTest::newRow("@ in the password: the host starts after the first @")
-        << "ftp://user:p@ss@host.example.org/pub/a.mp3" << "ss@host.example.org" << "/pub/"
+        << "ftp://host.example.org/pub/" << "host.example.org" << "pub/" << QByteArray("pub/")
+        << "";
+    QTest::newRow("doubled / before the file stays")
+        << "ftp://host.example.org/pub//a.mp3" << "host.example.org" << "pub//"
+        << QByteArray("pub//a.mp3") << "a.mp3";
+    QTest::newRow("doubled / right after the host is an absolute path")
+        << "ftp://host.example.org//a.mp3" << "host.example.org" << "/" << QByteArray("/a.mp3")
         << "a.mp3";
-    QTest::newRow("empty link") << "" << "" << "/" << "";
+    QTest::newRow("%2F at the start is an absolute path")
+        << "ftp://u:p@host.example.org/%2Fhome/u/a.mp3" << "host.example.org" << "/home/u/"
+        << QByteArray("/home/u/a.mp3") << "a.mp3";
+    QTest::newRow("%2f in lower case too")
+        << "ftp://host.example.org/%2fsrv/a.mp3" << "host.example.org" << "/srv/"
+        << QByteArray("/srv/a.mp3") << "a.mp3";
+    QTest::newRow("escapes become the bytes of a UTF-8 name")
+        << "ftp://host.example.org/pub/ftp%20songs/ftp%20song%20%234%20100%25%20caf%C3%A9.mp3"
+        << "host.example.org" << "pub/ftp songs/"
+        << QByteArray("pub/ftp songs/ftp song #4 100% caf\xc3\xa9.mp3")
+        << "ftp%20song%20%234%20100%25%20caf%C3%A9.mp3";
+    QTest::newRow("an escaped byte that is no UTF-8 stays one byte")
+        << "ftp://host.example.org/caf%e9/a%E9.mp3" << "host.example.org" << u"café/"_s
+        << QByteArray("caf\xe9/a\xe9.mp3") << "a%E9.mp3";
+    QTest::newRow("letters written as they are go as UTF-8")
+        << u"ftp://host.example.org/café/ü.mp3"_s << "host.example.org" << u"café/"_s
+        << QByteArray("caf\xc3\xa9/\xc3\xbc.mp3") << u"ü.mp3"_s;
+    QTest::newRow("% without two hexadecimal digits stays")
+        << "ftp://host.example.org/100%/a%zz%4" << "host.example.org" << "100%/"
+        << QByteArray("100%/a%zz%4") << "a%zz%4";
+    QTest::newRow("escaped line break is decoded (the client refuses to send it)")
+        << "ftp://host.example.org/a%0D%0ADELE%20b" << "host.example.org" << ""
+        << QByteArray("a\r\nDELE b") << "a%0D%0ADELE%20b";
+    QTest::newRow("without / the host ends at the first backslash, and so does the path")
+        << "ftp://host.example.org\\pub\\a.mp3" << "host.example.org" << ""
+        << QByteArray("pub\\a.mp3") << "host.example.org\\pub\\a.mp3";
+    QTest::newRow("only the scheme") << "ftp://" << "" << "" << QByteArray() << "";
+    QTest::newRow("host without a path") << "ftp://host.example.org" << "host.example.org"
+                                         << "" << QByteArray() << "host.example.org";
+    QTest::newRow("empty user, password and port") << "ftp://:@:" << "" << "" << QByteArray()
+                                                   << ":@:";
+    QTest::newRow("port out of range does not disturb host or path")
+        << "ftp://host:99999/a" << "host" << "" << QByteArray("a") << "a";
+    QTest::newRow("@ in the password: the host starts after the first @")
+        << "ftp://user:p@ss@host.example.org/pub/a.mp3" << "ss@host.example.org" << "pub/"
+        << QByteArray("pub/a.mp3") << "a.mp3";
+    QTest::newRow("empty link") << "" << "" << "" << QByteArray() << "";
 
     const QString longFolder = QString(3990, u'x');
     QTest::newRow("4,000-character path")
         << "ftp://host.example.org/" + longFolder + "/f.mp3" << "host.example.org"
-        << "/" + longFolder + "/" << "f.mp3";
+        << longFolder + "/" << (longFolder + "/f.mp3").toUtf8() << "f.mp3";
 }
 
 void tst_LinkParts::ftpLinkParts()
@@ -87,10 +122,12 @@ void tst_LinkParts::ftpLinkParts()
     QFETCH(QString, link);
     QFETCH(QString, host);
     QFETCH(QString, remoteDir);
+    QFETCH(QByteArray, remotePath);
     QFETCH(QString, fileName);
 
     QCOMPARE(UrlHost(link), host);
     QCOMPARE(UrlRemoteDir(link), remoteDir);
+    QCOMPARE(ftpRemotePath(link), remotePath);
     QCOMPARE(UrlFileName(link), fileName);
 }
 
@@ -290,6 +327,38 @@ void tst_LinkParts::safeLocalName()
     QVERIFY(got.isValidUtf16());
     // Applying the rule again changes nothing.
     QCOMPARE(LinkParts::safeLocalName(got), got);
+}
+
+void tst_LinkParts::localFileName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("local");
+
+    QTest::newRow("escaped blanks") << "Full%20Concert%201080p.avi" << "Full Concert 1080p.avi";
+    QTest::newRow("#, % and UTF-8 letters")
+        << "ftp%20song%20%234%20100%25%20caf%C3%A9.mp3" << u"ftp song #4 100% café.mp3"_s;
+    QTest::newRow("bytes that are no UTF-8 are read as Latin-1") << "caf%E9.mp3"
+                                                                 << u"café.mp3"_s;
+    QTest::newRow("each run of escapes is read on its own")
+        << u"café%20%E9t%E9-%C3%BC.mp3"_s << u"café été-ü.mp3"_s;
+    QTest::newRow("% without two hexadecimal digits stays") << "100%.mp3%zz%4"
+                                                            << "100%.mp3%zz%4";
+    QTest::newRow("an escaped path keeps its last part") << "..%2F..%2Fetc%2Fpasswd"
+                                                        << "passwd";
+    QTest::newRow("an escaped backslash too") << "a%5Cb.mp3" << "b.mp3";
+    QTest::newRow("escaped dot dot") << "%2E%2E" << "download";
+    QTest::newRow("escaped control characters are removed") << "a%0D%0Ab%00%7F.mp3"
+                                                            << "ab.mp3";
+    QTest::newRow("the length limit counts the decoded name")
+        << QString("%41").repeated(300) + ".mp3" << QString(251, u'A') + ".mp3";
+}
+
+void tst_LinkParts::localFileName()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, local);
+
+    QCOMPARE(LinkParts::localFileName(name), local);
 }
 
 void tst_LinkParts::siteOfLink_data()

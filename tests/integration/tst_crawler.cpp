@@ -283,17 +283,22 @@ private Q_SLOTS:
         QVERIFY(recorder.wait());
         QCOMPARE(recorder.fileTexts(origin),
                  (QStringList {u"/pub/music/a.mp3=10240:MP3"_qs, u"/pub/music/b.mp3=1536:MP3"_qs,
+                     u"/pub/songs/ftp%20song%20%234%20100%25%20caf%C3%A9.mp3=1536:MP3"_qs,
                      u"/pub/with%20blank.mp3=2048:MP3"_qs}));
         QVERIFY(recorder.summary.complete);
         // music-link/ lists what music/ listed.
         QCOMPARE(recorder.summary.repeatedFolders, 1);
-        QCOMPARE(recorder.summary.pages, 4);
+        QCOMPARE(recorder.summary.pages, 5);
         QVERIFY(recorder.unreadable.isEmpty());
         QCOMPARE(recorder.sites.size(), 1);
         QCOMPARE(recorder.sites.first().kind, SiteKind::Ftp);
         QCOMPARE(recorder.sites.first().address, origin + u"/"_qs);
-        for (const FileRecord &file : std::as_const(recorder.files))
-            QCOMPARE(file.folder, file.name == u"with blank.mp3" ? u"/pub/"_qs : u"/pub/music/"_qs);
+        for (const FileRecord &file : std::as_const(recorder.files)) {
+            const QString folder = file.name == u"with blank.mp3" ? u"/pub/"_qs
+                : file.name.startsWith(u"ftp song") ? u"/pub/songs/"_qs
+                                                    : u"/pub/music/"_qs;
+            QCOMPARE(file.folder, folder);
+        }
     }
 
     // max_clients=1: while a connection holds the one place, the crawler gets "421 There

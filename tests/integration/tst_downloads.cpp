@@ -20,7 +20,11 @@
 #include <QTest>
 #include <QTimer>
 
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <optional>
+#include <string>
 
 using namespace std::chrono_literals;
 
@@ -35,6 +39,17 @@ QByteArray fileBytes(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The content of the file at a path given in bytes; nothing when it cannot be read.
+std::optional<QByteArray> fileAtBytePath(const QByteArray &path)
+{
+    std::ifstream file(path.toStdString(), std::ios::binary);
+    if (!file)
+        return std::nullopt;
+    const std::string content(
+        (std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    return QByteArray::fromStdString(content);
 }
 
 bool writeFile(const QString &path, const QByteArray &bytes)
@@ -221,8 +236,12 @@ void tst_Downloads::initTestCase()
     m_servers = TestServers::fromEnvironment(
         { u"HTTP_PORT"_qs, u"HTTP_URL"_qs, u"HTTP_ROOT"_qs, u"HTTPS_PORT"_qs, u"REFUSED_PORT"_qs,
             u"SOCKS_PORT"_qs, u"SERVERS_DIR"_qs, u"FTP_PORT"_qs, u"FTP_ROOT"_qs, u"FTP_USER"_qs,
-            u"FTP_PASSWORD"_qs, u"FTP_BUSY_PORT"_qs, u"FTP_NAT_PORT"_qs });
+            u"FTP_PASSWORD"_qs, u"FTP_BUSY_PORT"_qs, u"FTP_NAT_PORT"_qs, u"FTP_LOCAL_PORT"_qs,
+            u"FTP_HOME"_qs });
     QVERIFY2(m_servers.isValid(), qPrintable(m_servers.errorString()));
+    const QString names = m_servers.httpRoot() + u"/names/"_qs;
+    QVERIFY(QDir().mkpath(names));
+    QVERIFY(writeFile(names + u"Full Concert #2 100% café.avi"_qs, "a concert"));
 }
 
 void tst_Downloads::init()
@@ -269,35 +288,60 @@ QString tst_Downloads::expand(const QString &text) const
 void tst_Downloads::ftpFetchesFile_data()
 {
     QTest::addColumn<QString>("link");
-    QTest::addColumn<QString>("remoteFile"); // under the FTP root
+    // The served file: a folder token, then its path in the bytes the server names it by.
+    QTest::addColumn<QByteArray>("source");
     QTest::addColumn<QString>("localName");
     QTest::addColumn<QString>("site");
 
     QTest::newRow("anonymous, file in folders") << "ftp://127.0.0.1:%FTP_PORT%/pub/music/a.mp3"
-                                                << "pub/music/a.mp3"
+                                                << QByteArray("%FTP_ROOT%/pub/music/a.mp3")
                                                 << "a.mp3"
                                                 << "ftp://127.0.0.1:%FTP_PORT%";
     // The server knows the user and password in lower case only: the login is lower-cased.
     // The saved site keeps the user name but never the password.
     QTest::newRow("local user, mixed-case login in the link")
         << "ftp://%FTP_USER_MIXED%:%FTP_PASSWORD_MIXED%@127.0.0.1:%FTP_PORT%/pub/music/b.mp3"
-        << "pub/music/b.mp3"
+        << QByteArray("%FTP_ROOT%/pub/music/b.mp3")
         << "b.mp3"
         << "ftp://%FTP_USER%@127.0.0.1:%FTP_PORT%";
     QTest::newRow("file straight under the host") << "ftp://127.0.0.1:%FTP_PORT%/small.txt"
-                                                  << "small.txt"
+                                                  << QByteArray("%FTP_ROOT%/small.txt")
                                                   << "small.txt"
                                                   << "ftp://127.0.0.1:%FTP_PORT%";
     QTest::newRow("empty file") << "ftp://127.0.0.1:%FTP_PORT%/empty.bin"
-                                << "empty.bin"
+                                << QByteArray("%FTP_ROOT%/empty.bin")
                                 << "empty.bin"
                                 << "ftp://127.0.0.1:%FTP_PORT%";
     QTest::newRow("blank in the name") << "ftp://127.0.0.1:%FTP_PORT%/pub/with blank.mp3"
-                                       << "pub/with blank.mp3"
+                                       << QByteArray("%FTP_ROOT%/pub/with blank.mp3")
                                        << "with blank.mp3"
                                        << "ftp://127.0.0.1:%FTP_PORT%";
+    // The server is asked for the name its listing shows, and the file keeps that name.
+    QTest::newRow("escaped blanks, #, % and UTF-8 letters")
+        << "ftp://127.0.0.1:%FTP_PORT%/pub/songs/ftp%20song%20%234%20100%25%20caf%C3%A9.mp3"
+        << QByteArray("%FTP_ROOT%/pub/songs/ftp song #4 100% caf\xc3\xa9.mp3")
+        << u"ftp song #4 100% café.mp3"_qs
+        << "ftp://127.0.0.1:%FTP_PORT%";
+    // This server logs the local user in to FTP_HOME without shutting it in there: a
+    // link's path starts from that folder, and "%2F" before it starts from the real "/".
+    QTest::newRow("local user, path from the login folder")
+        << "ftp://%FTP_USER%:%FTP_PASSWORD%@127.0.0.1:%FTP_LOCAL_PORT%/music/a.mp3"
+        << QByteArray("%FTP_HOME%/music/a.mp3")
+        << "a.mp3"
+        << "ftp://%FTP_USER%@127.0.0.1:%FTP_LOCAL_PORT%";
+    QTest::newRow("local user, escaped byte that is no UTF-8")
+        << "ftp://%FTP_USER%:%FTP_PASSWORD%@127.0.0.1:%FTP_LOCAL_PORT%/caf%E9%20latin1.mp3"
+        << QByteArray("%FTP_HOME%/caf\xe9 latin1.mp3")
+        << u"café latin1.mp3"_qs
+        << "ftp://%FTP_USER%@127.0.0.1:%FTP_LOCAL_PORT%";
+    QTest::newRow("local user, %2F makes the path absolute")
+        << "ftp://%FTP_USER%:%FTP_PASSWORD%@127.0.0.1:%FTP_LOCAL_PORT%/%2F"
+            + m_servers.value(u"FTP_ROOT"_qs).mid(1) + "/pub/music/b.mp3"
+        << QByteArray("%FTP_ROOT%/pub/music/b.mp3")
+        << "b.mp3"
+        << "ftp://%FTP_USER%@127.0.0.1:%FTP_LOCAL_PORT%";
     QTest::newRow("server behind NAT") << "ftp://127.0.0.1:%FTP_NAT_PORT%/pub/music/a.mp3"
-                                       << "pub/music/a.mp3"
+                                       << QByteArray("%FTP_ROOT%/pub/music/a.mp3")
                                        << "a.mp3"
                                        << "ftp://127.0.0.1:%FTP_NAT_PORT%";
 }
@@ -305,11 +349,15 @@ void tst_Downloads::ftpFetchesFile_data()
 void tst_Downloads::ftpFetchesFile()
 {
     QFETCH(QString, link);
-    QFETCH(QString, remoteFile);
+    QFETCH(QByteArray, source);
     QFETCH(QString, localName);
     QFETCH(QString, site);
-    const QString source = expand(u"%FTP_ROOT%/"_qs + remoteFile);
-    QVERIFY2(QFileInfo(source).isFile(), qPrintable(source));
+    // Read by its bytes: a name that is no UTF-8 has no QString that reaches it.
+    const qsizetype folderEnd = source.indexOf('/');
+    const QByteArray path = expand(QString::fromLatin1(source.first(folderEnd))).toUtf8()
+        + source.sliced(folderEnd);
+    const std::optional<QByteArray> served = fileAtBytePath(path);
+    QVERIFY2(served, path.constData());
 
     const int row = rig().download(expand(link), localName);
 
@@ -320,7 +368,7 @@ void tst_Downloads::ftpFetchesFile()
         QStringList({ QString(), u"Connecting via FTP : 127.0.0.1"_qs, u"Logging in to FTP Site"_qs,
             u"Retrieving File : "_qs + localName, u"Done."_qs }));
     QCOMPARE(rig().filesOnDisk(), QStringList { localName });
-    QCOMPARE(fileBytes(rig().dest + localName), fileBytes(source));
+    QCOMPARE(fileBytes(rig().dest + localName), *served);
     QCOMPARE(texts(rig().lstFiles), QStringList { localName });
     QCOMPARE(rig().shell.filesCaption, u"Files Downloaded (1)"_qs);
     QCOMPARE(texts(rig().lstSites), QStringList { marked(3, expand(site)) });
@@ -415,19 +463,19 @@ void tst_Downloads::ftpFailures()
     QCOMPARE(rig().ftp.connectionStateText(), u"Disconnected"_qs);
 }
 
-// Many servers name the missing path ("550 /dir/f: No such file or directory."), and the
-// status then shows only what follows the remote folder. vsftpd never names it, hence the
-// scripted peer.
+// Many servers name the missing path as it was asked for ("550 dir/f: No such file or
+// directory."), and the status then shows only what follows the remote folder. vsftpd
+// never names it, hence the scripted peer.
 void tst_Downloads::ftpStatusShowsReplyAfterRemoteFolder()
 {
     ScriptedFtpPeer peer;
     QVERIFY(peer.listen());
-    peer.setReply("RETR", "550 /pub/music/gone.mp3: No such file or directory.\r\n");
+    peer.setReply("RETR", "550 pub/my music/gone.mp3: No such file or directory.\r\n");
     const QString site = u"ftp://127.0.0.1:%1"_qs.arg(peer.port());
 
-    const int row = rig().download(site + u"/pub/music/gone.mp3"_qs, u"gone.mp3"_qs);
+    const int row = rig().download(site + u"/pub/my%20music/gone.mp3"_qs, u"gone.mp3"_qs);
 
-    QVERIFY(peer.commands().contains("RETR /pub/music/gone.mp3"));
+    QVERIFY(peer.commands().contains("RETR pub/my music/gone.mp3"));
     QCOMPARE(rig().markOf(row), 4);
     QCOMPARE(rig().shell.status, u"gone.mp3: No such file or directory."_qs);
     QCOMPARE(rig().filesOnDisk(), QStringList());
@@ -654,6 +702,15 @@ void tst_Downloads::httpOddNamesStayInFolder_data()
     QTest::newRow("dot-dot as the last segment") << "%HTTP_URL%/websearch/.."
                                                  << "download"
                                                  << "";
+    // The name is the link's, escapes decoded: never "Full%20Concert...".
+    QTest::newRow("escaped blanks, #, % and UTF-8 letters")
+        << "%HTTP_URL%/names/Full%20Concert%20%232%20100%25%20caf%C3%A9.avi"
+        << u"Full Concert #2 100% café.avi"_qs
+        << u"%HTTP_ROOT%/names/Full Concert #2 100% café.avi"_qs;
+    QTest::newRow("escaped / leaves the last segment")
+        << "%HTTP_URL%/names%2FFull%20Concert%20%232%20100%25%20caf%C3%A9.avi"
+        << u"Full Concert #2 100% café.avi"_qs
+        << u"%HTTP_ROOT%/names/Full Concert #2 100% café.avi"_qs;
 }
 
 void tst_Downloads::httpOddNamesStayInFolder()

@@ -42,7 +42,7 @@ public:
         connect(&client, &FtpClient::transferTypeSet, this, [this](int instance) {
             instances.append(instance);
             events.append(u"type set"_qs);
-            m_client.getFile(m_remote, m_local);
+            m_client.getFile(m_remote.toUtf8(), m_local);
         });
         connect(&client, &FtpClient::documentOutput, this,
             [this](const FtpTransfer &transfer, int instance) {

@@ -138,7 +138,7 @@ private:
 void tst_Verify::initTestCase()
 {
     m_servers = TestServers::fromEnvironment({"HTTP_PORT", "HTTP_ROOT", "FTP_PORT", "FTP_BUSY_PORT",
-        "FTP_USER", "FTP_PASSWORD", "SILENT_PORT", "REFUSED_PORT"});
+        "FTP_LOCAL_PORT", "FTP_USER", "FTP_PASSWORD", "SILENT_PORT", "REFUSED_PORT"});
     QVERIFY2(m_servers.isValid(), qPrintable(m_servers.errorString()));
     const QString root = m_servers.httpRoot() + u"/verify/"_s;
     writeFile(root + u"good10k.bin"_s, QByteArray(10 * 1024, 'x'));
@@ -197,6 +197,11 @@ void tst_Verify::ftpLinks()
     // "%64" stands for "@" in some stored links.
     rig.add(u"encoded.mp3"_s, u"ftp://"_s + user + u':' + password + u"%64127.0.0.1:"_s
             + QString::number(m_servers.port("FTP_PORT")) + u"/pub/music/b.mp3"_s);
+    // The server's name is "ftp song #4 100% café.mp3": the check asks for it decoded.
+    rig.add(u"escaped.mp3"_s, ftp(u"/pub/songs/ftp%20song%20%234%20100%25%20caf%C3%A9.mp3"_s));
+    // A local user not shut in: the path starts from the login folder (FTP_HOME).
+    rig.add(u"home.mp3"_s, u"ftp://%1:%2@127.0.0.1:%3/music/a.mp3"_s.arg(user, password)
+            .arg(m_servers.port("FTP_LOCAL_PORT")));
 
     rig.verify();
 
@@ -206,6 +211,8 @@ void tst_Verify::ftpLinks()
     QVERIFY(rig.row(u"refused.mp3"_s) < 0);
     QCOMPARE(rig.text(u"user.mp3"_s), kMark + u"3user.mp3   *(1.50k)"_s);
     QCOMPARE(rig.text(u"encoded.mp3"_s), kMark + u"3encoded.mp3   *(1.50k)"_s);
+    QCOMPARE(rig.text(u"escaped.mp3"_s), kMark + u"3escaped.mp3   *(1.50k)"_s);
+    QCOMPARE(rig.text(u"home.mp3"_s), kMark + u"3home.mp3   *(10.00k)"_s);
     QVERIFY(rig.aligned());
     QCOMPARE(rig.shell.status, u"Done"_s);
     // Only green sites are saved by default; the temporary files of the checks are gone.
@@ -316,6 +323,8 @@ void tst_Verify::badLinks()
     rig.add(u"long ftp"_s, ftp(u"/"_s + QString(10000, u'b')));
     rig.add(u"blanks"_s, http(u"/verify/no such file.mp3"_s));
     rig.add(u"control"_s, ftp(u"/pub/a\r\nDELE x.mp3"_s));
+    // Decoded, the escapes would end the command: the check must not send it.
+    rig.add(u"escaped control"_s, ftp(u"/pub/a%0D%0ADELE%20x.mp3"_s));
     rig.add(u"endless"_s, http(u"/slow/verify/endless.bin?chunk=65536&interval=10"_s));
 
     rig.verify();

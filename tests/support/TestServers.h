@@ -8,8 +8,10 @@
 // (KEY=VALUE lines: HTTP_PORT, HTTP_URL, HTTP_ROOT, HTTPS_PORT, SOCKS_PORT, SILENT_PORT,
 // BLACKHOLE_PORT, REFUSED_PORT, SERVERS_DIR; and, when the script runs as root, the vsftpd
 // servers FTP_PORT (anonymous and the local user FTP_USER / FTP_PASSWORD), FTP_BUSY_PORT
-// (max_clients=1), FTP_NAT_PORT (PASV announces 127.0.0.2) and FTP_ROOT, the folder all
-// three serve; and, also only as root, INN 2.7: NNTP_PORT (no login), NNTP_AUTH_PORT
+// (max_clients=1), FTP_NAT_PORT (PASV announces 127.0.0.2), FTP_LOCAL_PORT (the local
+// user is not shut in and logs in to FTP_HOME, a folder beside FTP_ROOT) and FTP_ROOT,
+// the folder all four serve to anonymous users; and, also only as root, INN 2.7:
+// NNTP_PORT (no login), NNTP_AUTH_PORT
 // (AUTHINFO as NNTP_USER / NNTP_PASSWORD), NNTP_TLS_PORT (implicit TLS; its certificate,
 // for 127.0.0.1 and localhost, is the file NNTP_TLS_CA), NNTP_IPV6_PORT (on ::1 only, no
 // login; missing when the loopback has no IPv6) and NNTP_ORIGINALS, the folder

@@ -149,6 +149,11 @@ void tst_AttachmentHeader::localName_data()
     QTest::newRow("empty") << QByteArray() << QString();
     QTest::newRow("Latin-1 bytes") << QByteArray("caf\xe9.mp3") << u"café.mp3"_s;
     QTest::newRow("UTF-8") << QByteArray("caf\xc3\xa9.mp3") << u"café.mp3"_s;
+    // Names copied from a web address keep its escapes; the file gets the name they stand for.
+    QTest::newRow("escapes decoded") << QByteArray("Full%20Concert%20caf%C3%A9%201080p.avi")
+                                     << u"Full Concert café 1080p.avi"_s;
+    QTest::newRow("an escaped path keeps its last part") << QByteArray("..%2F..%2Fx.mp3")
+                                                         << u"x.mp3"_s;
     QTest::newRow("very long") << QByteArray(400, 'a') + ".mp3"
                                << QString(251, u'a') + u".mp3"_s;
 }
