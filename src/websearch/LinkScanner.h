@@ -20,8 +20,8 @@
 //   trailing double quotes and apostrophes;
 // - the next anchor is looked for right after this anchor's "=".
 //
-// Each search remembers how far it got, so a long page without the text it looks for is
-// read once, not once per piece or per anchor.
+// Each search remembers how far it got, and so does the skip after "=", so a long page
+// without the text it looks for is read once, not once per piece or per anchor.
 class LinkScanner
 {
 public:
