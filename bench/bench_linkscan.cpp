@@ -2,7 +2,9 @@
 // pieces as they would arrive, every complete anchor classified by LinkClassifier. Prints
 // throughput, time per anchor, page faults, the counts the classification reached and the
 // memory it holds, for a page of 200,000 anchors (20 MB) and for one twice that size; the
-// scanner alone is timed too, so it shows where the time goes. Run by hand.
+// scanner alone is timed too, so it shows where the time goes; last, one anchor whose link
+// begins with a run of 1 or 2 MiB of blanks, quotes or letters, fed in 1460-byte pieces,
+// timed with the bytes the scanner read. Run by hand.
 //
 //   bench_linkscan [--anchors N] [--runs N] [--searches N] [--cpu N] [--single]
 //
@@ -384,15 +386,42 @@ long minorFaults()
     return usage.ru_minflt;
 }
 
-// The page arriving in pieces of kPiece bytes, each scanned at once, as a slot does it.
+// The page arriving in pieces of `piece` bytes, each scanned at once, as a slot does it;
+// returns the bytes the scanner read.
 template<typename Found>
-void feed(const QByteArray &bytes, Found &&found)
+qint64 feed(const QByteArray &bytes, Found &&found, qsizetype piece = kPiece)
 {
     LinkScanner scanner;
     const QByteArrayView page(bytes);
-    for (qsizetype at = 0; at < page.size(); at += kPiece) {
-        scanner.append(page.sliced(at, std::min(kPiece, page.size() - at)));
+    for (qsizetype at = 0; at < page.size(); at += piece) {
+        scanner.append(page.sliced(at, std::min(piece, page.size() - at)));
         scanner.scan(found, [] { return false; });
+    }
+    return scanner.bytesRead();
+}
+
+// One anchor whose link begins with a long run, arriving in pieces of one TCP segment
+// (1460 bytes): blanks and double quotes after "=" are skipped, letters are not, and
+// either way the scan must read the run about once, not once per piece.
+void reportRuns()
+{
+    constexpr qsizetype kSegment = 1460;
+    std::printf("\n== one anchor whose link begins with a run of 1 or 2 MiB, in %lld-byte "
+                "pieces ==\n", static_cast<long long>(kSegment));
+    for (const char fill : {' ', '"', 'x'}) {
+        for (const qsizetype size : {qsizetype(1) << 20, qsizetype(2) << 20}) {
+            const QByteArray page = "<a href=" + QByteArray(size, fill) + "song.mp3>Song</a>";
+            int anchors = 0;
+            QElapsedTimer clock;
+            clock.start();
+            const qint64 read = feed(page, [&](QString, QString) { ++anchors; }, kSegment);
+            const double seconds = clock.nsecsElapsed() / 1e9;
+            std::printf("  %-14s %lld MiB: %8.4f s, %5.2f bytes read per byte of the page, "
+                        "%d anchor(s)\n",
+                fill == ' ' ? "blanks" : fill == '"' ? "double quotes" : "letters",
+                static_cast<long long>(size >> 20), seconds, double(read) / double(page.size()),
+                anchors);
+        }
     }
 }
 
@@ -873,6 +902,8 @@ int main(int argc, char **argv)
         else
             std::printf("  goals for a later search: not measured (--searches 1)\n");
     }
+    if (!single)
+        reportRuns();
     std::printf("\npeak memory (ru_maxrss) of this process, pages included: %.1f MiB\n", peakMiB());
     return plausible ? 0 : 1;
 }

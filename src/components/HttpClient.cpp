@@ -1,5 +1,7 @@
 #include "components/HttpClient.h"
 
+#include "components/EndReply.h"
+
 #include <QNetworkRequest>
 
 #include <utility>
@@ -301,13 +303,8 @@ void HttpClient::dropReply()
     m_connectTimer.stop();
     m_silenceTimer.stop();
     m_pendingError = 0;
-    QNetworkReply *reply = std::exchange(m_reply, nullptr);
-    if (!reply)
-        return;
-    reply->disconnect(this);
-    if (!reply->isFinished())
-        reply->abort();
-    reply->deleteLater();
+    if (QNetworkReply *reply = std::exchange(m_reply, nullptr))
+        endReply(reply, this);
 }
 
 void HttpClient::setStates(const QString &connection, const QString &protocol)

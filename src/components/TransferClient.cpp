@@ -1,5 +1,6 @@
 #include "components/TransferClient.h"
 
+#include "components/EndReply.h"
 #include "components/HttpClient.h"
 
 #include <QNetworkProxyFactory>
@@ -272,13 +273,8 @@ void TransferClient::fail(int number, const QString &text)
 void TransferClient::dropReply()
 {
     m_connectTimer.stop();
-    QNetworkReply *reply = std::exchange(m_reply, nullptr);
-    if (!reply)
-        return;
-    reply->disconnect(this);
-    if (!reply->isFinished())
-        reply->abort();
-    reply->deleteLater();
+    if (QNetworkReply *reply = std::exchange(m_reply, nullptr))
+        endReply(reply, this);
 }
 
 void TransferClient::queueProgressTo(State target)

@@ -324,6 +324,19 @@ QString replyStatusText(const QString &reply, const QString &remoteDir)
     return text;
 }
 
+QString sizeSuffix(qint64 bytes)
+{
+    // In whole hundredths, so no binary fraction decides a rounding.
+    const qint64 hundredths = (std::max<qint64>(bytes, 0) * 100 + 512) / 1024;
+    QString number = QString::number(hundredths / 100);
+    if (const qint64 decimals = hundredths % 100; decimals != 0) {
+        number += u'.' + QString::number(decimals).rightJustified(2, u'0');
+        if (number.endsWith(u'0'))
+            number.chop(1);
+    }
+    return u"   *("_s + number + u"k)"_s;
+}
+
 QString saveAsExtension(const QString &displayText)
 {
     QString text = displayText;

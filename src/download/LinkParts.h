@@ -106,6 +106,11 @@ QString siteOfLink(const QString &tag);
 // CR LF, then the text after the first occurrence of the remote directory when it names it.
 QString replyStatusText(const QString &reply, const QString &remoteDir);
 
+// The size suffix of a verified result: "   *(" + the size in units of 1024 bytes, rounded
+// to at most two decimals with halves rounded up, without trailing zeros, + "k)". 10240
+// bytes give "   *(10k)", 1536 "   *(1.5k)", 1000 "   *(0.98k)", 1023 "   *(1k)".
+QString sizeSuffix(qint64 bytes);
+
 // Save As: the extension offered for a result's display text. A verification size suffix
 // ("   *(123k)") is cut off with the blanks before it; the extension runs from the last
 // "." to the end, dot included, and is empty when there is no ".".

@@ -128,6 +128,8 @@ void LinkScanner::reset()
 {
     m_buffer.clear();
     m_pos = 0;
+    m_bytesRead = 0;
+    m_skipEquals = -1;
     for (Finder &finder : m_finders)
         finder = Finder();
 }
@@ -167,6 +169,8 @@ qsizetype LinkScanner::find(Needle needle, qsizetype start)
     f.from = start;
     f.hit = search(needle, from);
     f.searched = m_buffer.size();
+    const qsizetype readTo = f.hit >= 0 ? f.hit + needleLength(int(needle)) : m_buffer.size();
+    m_bytesRead += std::max<qsizetype>(0, readTo - from);
     return f.hit;
 }
 
@@ -179,10 +183,14 @@ bool LinkScanner::nextAnchor(Anchor &anchor)
     const qsizetype equals = find(Needle::Equals, href + 4);
     if (equals < 0)
         return false;
-    qsizetype linkStart = equals + 1;
+    qsizetype linkStart = m_skipEquals == equals ? m_skipEnd : equals + 1;
     const char *data = m_buffer.constData();
+    const qsizetype skipFrom = linkStart;
     while (linkStart < m_buffer.size() && (data[linkStart] == '"' || data[linkStart] == ' '))
         ++linkStart;
+    m_bytesRead += linkStart - skipFrom;
+    m_skipEquals = equals;
+    m_skipEnd = linkStart;
     const qsizetype greater = find(Needle::Greater, linkStart);
     if (greater < 0)
         return false;
@@ -226,6 +234,12 @@ void LinkScanner::compact()
     const qsizetype shift = m_pos;
     m_buffer.remove(0, shift);
     m_pos = 0;
+    if (m_skipEquals >= shift) {
+        m_skipEquals -= shift;
+        m_skipEnd -= shift;
+    } else {
+        m_skipEquals = -1;
+    }
     for (Finder &f : m_finders) {
         if (f.from < shift || (f.hit >= 0 && f.hit < shift)) {
             f = Finder(); // what it knew lies in the dropped text: search afresh

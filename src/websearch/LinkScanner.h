@@ -20,8 +20,8 @@
 //   trailing double quotes and apostrophes;
 // - the next anchor is looked for right after this anchor's "=".
 //
-// Each search remembers how far it got, so a long page without the text it looks for is
-// read once, not once per piece or per anchor.
+// Each search remembers how far it got, and so does the skip after "=", so a long page
+// without the text it looks for is read once, not once per piece or per anchor.
 class LinkScanner
 {
 public:
@@ -47,6 +47,10 @@ public:
 
     // The unscanned text: what the next pieces continue.
     QByteArrayView unscanned() const { return QByteArrayView(m_buffer).sliced(m_pos); }
+
+    // Bytes the searches and skips have read since the page began: a measure of the scan's
+    // work that does not depend on the machine, for tests and benchmarks.
+    qint64 bytesRead() const { return m_bytesRead; }
 
 private:
     // One text being looked for, with what is known of where it next occurs.
@@ -77,6 +81,11 @@ private:
     QByteArray m_buffer;
     qsizetype m_pos = 0;
     Finder m_finders[4];
+    // Where the skip of blanks and quotes after an anchor's "=" stopped: an anchor that
+    // waits for its ">" goes on from there when the next piece arrives.
+    qsizetype m_skipEquals = -1;
+    qsizetype m_skipEnd = 0;
+    qint64 m_bytesRead = 0;
     // The last anchor's link and text. They are handed out as shared copies: once the
     // receiver has let go of them, the next anchor is decoded into the same memory.
     QString m_link;

@@ -37,6 +37,8 @@ private Q_SLOTS:
     void siteOfLink();
     void replyStatusText_data();
     void replyStatusText();
+    void sizeSuffix_data();
+    void sizeSuffix();
     void saveAs_data();
     void saveAs();
 };
@@ -421,6 +423,33 @@ void tst_LinkParts::replyStatusText()
     QFETCH(QString, text);
 
     QCOMPARE(LinkParts::replyStatusText(reply, remoteDir), text);
+}
+
+void tst_LinkParts::sizeSuffix_data()
+{
+    QTest::addColumn<qint64>("bytes");
+    QTest::addColumn<QString>("suffix");
+
+    QTest::newRow("ten times 1024: no decimals") << qint64(10240) << "   *(10k)";
+    QTest::newRow("one and a half times 1024: one decimal") << qint64(1536) << "   *(1.5k)";
+    QTest::newRow("1000 bytes: two decimals") << qint64(1000) << "   *(0.98k)";
+    QTest::newRow("10342 bytes: 10.0996 rounds to 10.1") << qint64(10342) << "   *(10.1k)";
+    QTest::newRow("1023 bytes round up to a whole 1") << qint64(1023) << "   *(1k)";
+    QTest::newRow("1029 bytes (1.0049) round down") << qint64(1029) << "   *(1k)";
+    QTest::newRow("1030 bytes (1.0059) round up") << qint64(1030) << "   *(1.01k)";
+    QTest::newRow("128 bytes, exactly 0.125: the half rounds up") << qint64(128) << "   *(0.13k)";
+    QTest::newRow("5 bytes round to nothing") << qint64(5) << "   *(0k)";
+    QTest::newRow("6 bytes round to a hundredth") << qint64(6) << "   *(0.01k)";
+    QTest::newRow("zero") << qint64(0) << "   *(0k)";
+    QTest::newRow("5 GiB") << qint64(5) * 1024 * 1024 * 1024 << "   *(5242880k)";
+}
+
+void tst_LinkParts::sizeSuffix()
+{
+    QFETCH(qint64, bytes);
+    QFETCH(QString, suffix);
+
+    QCOMPARE(LinkParts::sizeSuffix(bytes), suffix);
 }
 
 void tst_LinkParts::saveAs_data()

@@ -93,7 +93,7 @@ void tst_frmMainVerify::searchEndsVerified()
     QVERIFY(downloadOffMeanwhile);
     QCOMPARE(refusal, u"Please Stop Verify Before Downloading."_s);
     QCOMPARE(tree.count(), 1);
-    QCOMPARE(tree.text(0), QString(QChar(ItemList::kMarkCharacter)) + u"3song_good.mp3   *(2.00k)"_s);
+    QCOMPARE(tree.text(0), QString(QChar(ItemList::kMarkCharacter)) + u"3song_good.mp3   *(2k)"_s);
     QCOMPARE(main.lstHTML().count(), 1);
     QCOMPARE(main.lstHTML().text(0), u"Good Site"_s);
     QCOMPARE(status->text(), u"Done"_s);

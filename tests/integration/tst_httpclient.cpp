@@ -1,5 +1,6 @@
 #include "ScriptedHttpPeer.h"
 #include "TestServers.h"
+#include "WarningLog.h"
 #include "components/HttpClient.h"
 #include "components/waitWhile.h"
 
@@ -375,6 +376,68 @@ private Q_SLOTS:
 
         client.cancel(); // idle: nothing to end, nothing reported
         QCOMPARE(log.trace(), traceAtCancel);
+    }
+
+    // A request stopped while Qt's network thread still has news of it on the way (its
+    // last piece, its error status, its end) is ended once: Qt hears of no second end (it
+    // would warn "QNetworkReplyImplPrivate::error: Internal problem, this method must only
+    // be called once"), and no event of it follows the stop. The next request of the same
+    // client comes after all the network thread still had to say of the stopped one, so
+    // its end is the moment to look.
+    void stoppedRequestEndsOnce_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("atFirstPiece"); // else once the request is sent
+        QTest::addColumn<bool>("byFetch");      // else by cancel()
+
+        QTest::newRow("error page, cancelled at its first piece")
+            << m_servers.httpUrl("/status/404") << true << false;
+        QTest::newRow("small file, cancelled at its first piece")
+            << m_servers.httpUrl("/small.txt") << true << false;
+        QTest::newRow("large file, cancelled at its first piece")
+            << m_servers.httpUrl("/large.bin") << true << false;
+        QTest::newRow("error page, replaced by a fetch at its first piece")
+            << m_servers.httpUrl("/status/404") << true << true;
+        QTest::newRow("silent server, cancelled while waiting for the reply")
+            << m_servers.url("SILENT_PORT", "/") << false << false;
+    }
+
+    void stoppedRequestEndsOnce()
+    {
+        QFETCH(QString, url);
+        QFETCH(bool, atFirstPiece);
+        QFETCH(bool, byFetch);
+
+        const WarningLog warnings;
+        const QString next = m_servers.httpUrl("/small.txt");
+        HttpClient client;
+        EventLog log(&client);
+        qsizetype stoppedAt = -1;
+        const auto stop = [&] {
+            stoppedAt = log.steps.size();
+            if (byFetch)
+                client.fetch(next);
+            else
+                client.cancel();
+        };
+        log.onEvent = [&](HttpDocument *document) {
+            if (atFirstPiece && stoppedAt < 0 && document->state() == HttpDocument::Piece)
+                stop();
+        };
+        client.fetch(url);
+        if (!atFirstPiece) {
+            QTRY_COMPARE_WITH_TIMEOUT(client.connectionState(), "Requesting", 20000);
+            stop();
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(stoppedAt >= 0, 20000);
+        if (!byFetch)
+            client.fetch(next);
+        QTRY_VERIFY_WITH_TIMEOUT(log.done(), 20000);
+
+        const QStringList stopped = log.steps.mid(0, stoppedAt);
+        QVERIFY2(!stopped.contains("4") && !stopped.contains("5"), qPrintable(log.trace()));
+        QCOMPARE(log.steps.mid(stoppedAt).join(' '), "1 3 5");
+        QCOMPARE(warnings.warnings(), QStringList());
     }
 
     void fetchWhileBusyEndsTheOldRequestQuietly()

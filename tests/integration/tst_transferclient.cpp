@@ -1,5 +1,6 @@
 #include "ScriptedHttpPeer.h"
 #include "TestServers.h"
+#include "WarningLog.h"
 #include "components/TransferClient.h"
 #include "components/waitWhile.h"
 
@@ -567,6 +568,49 @@ private Q_SLOTS:
         QVERIFY(reader.fetch(m_servers.httpUrl("/allbytes.bin")));
         QCOMPARE(reader.states, GoodFetch);
         QCOMPARE(reader.readAll(), readFile(m_servers.httpRoot() + "/allbytes.bin"));
+    }
+
+    // A page stopped while Qt's network thread still has news of it on the way (its error
+    // status, its end) is ended once: Qt hears of no second end (it would warn
+    // "QNetworkReplyImplPrivate::error: Internal problem, this method must only be called
+    // once"). The next page of the same client comes after all the network thread still
+    // had to say of the stopped one, so its end is the moment to look.
+    void stoppedRequestEndsOnce_data()
+    {
+        QTest::addColumn<bool>("byOpenUrl"); // else by cancel()
+        QTest::newRow("cancelled") << false;
+        QTest::newRow("replaced by the next page") << true;
+    }
+
+    void stoppedRequestEndsOnce()
+    {
+        QFETCH(bool, byOpenUrl);
+
+        const WarningLog warnings;
+        const QString next = m_servers.httpUrl("/allbytes.bin");
+        TransferClient client;
+        PageReader reader(&client);
+        bool stopped = false;
+        reader.onState = [&](int state) {
+            if (state != TransferClient::ReceivingResponse || stopped)
+                return;
+            stopped = true;
+            if (byOpenUrl)
+                client.openUrl(next);
+            else
+                client.cancel();
+        };
+        client.openUrl(m_servers.httpUrl("/status/404"));
+        QTRY_VERIFY_WITH_TIMEOUT(stopped, 20000);
+        if (byOpenUrl)
+            QVERIFY(reader.waitForEnd());
+        else
+            QVERIFY(reader.fetch(next));
+        QCOMPARE(reader.states.mid(reader.states.indexOf(TransferClient::ResponseCompleted)),
+            (States { TransferClient::ResponseCompleted, TransferClient::Disconnected }));
+        QCOMPARE(reader.states.count(TransferClient::Error), 0);
+        QCOMPARE(reader.readAll(), readFile(m_servers.httpRoot() + "/allbytes.bin"));
+        QCOMPARE(warnings.warnings(), QStringList());
     }
 
     void openUrlWhileRunningAbandonsTheOldRequest()

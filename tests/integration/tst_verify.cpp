@@ -163,8 +163,8 @@ void tst_Verify::httpLinks()
 
     rig.verify();
 
-    QCOMPARE(rig.text(u"good10k.bin"_s), kMark + u"3good10k.bin   *(10.00k)"_s);
-    QCOMPARE(rig.text(u"good1_5k.bin"_s), kMark + u"3good1_5k.bin   *(1.50k)"_s);
+    QCOMPARE(rig.text(u"good10k.bin"_s), kMark + u"3good10k.bin   *(10k)"_s);
+    QCOMPARE(rig.text(u"good1_5k.bin"_s), kMark + u"3good1_5k.bin   *(1.5k)"_s);
     // An empty file sends no block: nothing is learned and the row stays as it was.
     QCOMPARE(rig.text(u"empty.bin"_s), u"empty.bin"_s);
     QCOMPARE(rig.text(u"news.mp3"_s), u"news.mp3"_s);
@@ -205,14 +205,14 @@ void tst_Verify::ftpLinks()
 
     rig.verify();
 
-    QCOMPARE(rig.text(u"a.mp3"_s), kMark + u"3a.mp3   *(10.00k)"_s);
+    QCOMPARE(rig.text(u"a.mp3"_s), kMark + u"3a.mp3   *(10k)"_s);
     QCOMPARE(rig.mark(u"gone.mp3"_s), 4);
     QCOMPARE(rig.mark(u"busy.mp3"_s), 1);
     QVERIFY(rig.row(u"refused.mp3"_s) < 0);
-    QCOMPARE(rig.text(u"user.mp3"_s), kMark + u"3user.mp3   *(1.50k)"_s);
-    QCOMPARE(rig.text(u"encoded.mp3"_s), kMark + u"3encoded.mp3   *(1.50k)"_s);
-    QCOMPARE(rig.text(u"escaped.mp3"_s), kMark + u"3escaped.mp3   *(1.50k)"_s);
-    QCOMPARE(rig.text(u"home.mp3"_s), kMark + u"3home.mp3   *(10.00k)"_s);
+    QCOMPARE(rig.text(u"user.mp3"_s), kMark + u"3user.mp3   *(1.5k)"_s);
+    QCOMPARE(rig.text(u"encoded.mp3"_s), kMark + u"3encoded.mp3   *(1.5k)"_s);
+    QCOMPARE(rig.text(u"escaped.mp3"_s), kMark + u"3escaped.mp3   *(1.5k)"_s);
+    QCOMPARE(rig.text(u"home.mp3"_s), kMark + u"3home.mp3   *(10k)"_s);
     QVERIFY(rig.aligned());
     QCOMPARE(rig.shell.status, u"Done"_s);
     // Only green sites are saved by default; the temporary files of the checks are gone.

@@ -11,6 +11,7 @@ struct ScanResult
 {
     QStringList anchors;
     QByteArray rest;
+    qint64 bytesRead = 0;
 };
 
 ScanResult scanInPieces(const QByteArray &page, qsizetype pieceSize)
@@ -23,6 +24,7 @@ ScanResult scanInPieces(const QByteArray &page, qsizetype pieceSize)
                      [] { return false; });
     }
     result.rest = scanner.unscanned().toByteArray();
+    result.bytesRead = scanner.bytesRead();
     return result;
 }
 
@@ -47,6 +49,8 @@ private Q_SLOTS:
     void badPages();
     void keptTextsStayAsTheyWere();
     void hrefFoundAtEveryOffset();
+    void longRunAfterEqualsIsReadOnce_data();
+    void longRunAfterEqualsIsReadOnce();
 };
 
 void tst_LinkScanner::anchors_data()
@@ -262,6 +266,38 @@ void tst_LinkScanner::hrefFoundAtEveryOffset()
         const ScanResult split = scanInPieces(page, filler.size() + 7); // ends in "hReF"
         QCOMPARE(split.anchors, QStringList {"http://h/song.mp3|Song"});
     }
+}
+
+void tst_LinkScanner::longRunAfterEqualsIsReadOnce_data()
+{
+    QTest::addColumn<QByteArray>("run");
+    QTest::addColumn<QStringList>("expected");
+
+    constexpr qsizetype kRun = 1 << 20;
+    QTest::newRow("blanks") << QByteArray(kRun, ' ')
+                            << QStringList {"song.mp3|Song", "b.mp3|Bb"};
+    QTest::newRow("double quotes") << QByteArray(kRun, '"')
+                                   << QStringList {"song.mp3|Song", "b.mp3|Bb"};
+    QByteArray mixed;
+    while (mixed.size() < kRun)
+        mixed += "\" \"  ";
+    QTest::newRow("blanks and quotes") << mixed << QStringList {"song.mp3|Song", "b.mp3|Bb"};
+    // Letters end the skip at once; the link is too long to be one and is passed over.
+    QTest::newRow("letters") << QByteArray(kRun, 'x') << QStringList {"b.mp3|Bb"};
+}
+
+// A megabyte of what is skipped after "=", arriving in pieces of one TCP segment: each
+// piece must not skip the whole run again. The bytes the scanner read stay within a small
+// multiple of the page (the run is read by the skip, and once more by the search for the
+// next "HREF", which starts right after this anchor's "=").
+void tst_LinkScanner::longRunAfterEqualsIsReadOnce()
+{
+    QFETCH(QByteArray, run);
+    const QByteArray page = "<a href=" + run + "song.mp3>Song</a><a href=b.mp3>Bb</a>";
+    const ScanResult result = scanInPieces(page, 1460);
+    QTEST(result.anchors, "expected");
+    QVERIFY2(result.bytesRead <= 3 * page.size(),
+             qPrintable(QStringLiteral("read %1 bytes of a page of %2").arg(result.bytesRead).arg(page.size())));
 }
 
 QTEST_GUILESS_MAIN(tst_LinkScanner)
