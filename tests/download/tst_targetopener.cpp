@@ -37,6 +37,8 @@ private Q_SLOTS:
     void programForReadsTheDesktopEntry();
 
 private:
+    // Writes `content` into the file `name` of the sandbox folder.
+    bool writeFile(const QString &name, const QByteArray &content) const;
     void verifyNothingLaunchedAndTwoErrors();
 
     struct Launch
@@ -109,10 +111,7 @@ void tst_TargetOpener::opensWithTheRightProgram()
     target.replace(u"%1"_s, m_desktop->path());
     argument.replace(u"%1"_s, m_desktop->path());
 
-    QFile song(m_desktop->path() + u"/My Song.txt"_s);
-    QVERIFY(song.open(QIODevice::WriteOnly));
-    song.write("la la la\n");
-    song.close();
+    QVERIFY(writeFile(u"My Song.txt"_s, "la la la\n"));
     m_desktop->addRecorder(u"desktop"_s);
     m_desktop->setDefault(u"text/plain"_s, u"desktop"_s);
     m_desktop->setDefault(u"x-scheme-handler/http"_s, u"desktop"_s);
@@ -146,10 +145,7 @@ void tst_TargetOpener::nothingAssociatedShowsTwoErrors()
 {
     QFETCH(QString, target);
     target.replace(u"%1"_s, m_desktop->path());
-    QFile notes(m_desktop->path() + u"/notes.txt"_s);
-    QVERIFY(notes.open(QIODevice::WriteOnly));
-    notes.write("text\n");
-    notes.close();
+    QVERIFY(writeFile(u"notes.txt"_s, "text\n"));
     // A program exists, but only for another scheme.
     m_desktop->addRecorder(u"desktop"_s);
     m_desktop->setDefault(u"x-scheme-handler/http"_s, u"desktop"_s);
@@ -162,16 +158,19 @@ void tst_TargetOpener::nothingAssociatedShowsTwoErrors()
 // types (no `file` program): a program for the type must not hide that.
 void tst_TargetOpener::fileTheDesktopCannotTypeShowsTwoErrors()
 {
-    QFile notes(m_desktop->path() + u"/notes.txt"_s);
-    QVERIFY(notes.open(QIODevice::WriteOnly));
-    notes.write("text\n");
-    notes.close();
+    QVERIFY(writeFile(u"notes.txt"_s, "text\n"));
     m_desktop->addRecorder(u"desktop"_s);
     m_desktop->setDefault(u"text/plain"_s, u"desktop"_s);
     m_desktop->breakTypeDetection();
 
-    m_opener->OpenTarget(notes.fileName());
+    m_opener->OpenTarget(m_desktop->path() + u"/notes.txt"_s);
     verifyNothingLaunchedAndTwoErrors();
+}
+
+bool tst_TargetOpener::writeFile(const QString &name, const QByteArray &content) const
+{
+    QFile file(m_desktop->path() + u'/' + name);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
 }
 
 void tst_TargetOpener::verifyNothingLaunchedAndTwoErrors()
