@@ -87,7 +87,7 @@ void frmMain::showFind()
     });
     connect(&dialog, &frmFind::findAllChanged, this, [this](bool on) { m_live.findAll = on; });
     const int offset = MainLayout::toPixels(500);
-    dialog.move(pos() + QPoint(offset, offset));
+    dialog.setFramePosition(pos() + QPoint(offset, offset));
     dialog.exec();
 }
 
