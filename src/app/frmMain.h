@@ -219,6 +219,9 @@ private:
 
     // Placement and layout (frmMainLayout.cpp)
     void keepPlaced();
+    // A placement of the layout rule (frame position, inside size), whole on the free
+    // `area` of the window's screen.
+    QRect wholeOnScreen(const QRect &target, const QRect &area);
     void rememberNormalGeometry();
     void arrangeControls();
 
@@ -293,6 +296,7 @@ private:
     Mode m_mode = Mode::Files;
     bool m_busy = false;
     bool m_placing = false; // keepPlaced() moving the window itself
+    bool m_framedFit = false; // placed whole on the screen with its real frame
     // Set by the close box: the stored metrics are the normal ones even while the
     // desktop has not yet carried out the return to the normal state.
     bool m_closingToNormal = false;

@@ -2,7 +2,9 @@
 
 #include "app/MainLayout.h"
 #include "app/Settings.h"
+#include "app/WindowPlacement.h"
 #include "ui/ItemListView.h"
+#include "ui/WindowFit.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -110,10 +112,20 @@ void frmMain::keepPlaced()
     const QRect now = toTwips(QRect(pos() - area.topLeft(), size()));
     const QRect placed =
         ML::placeWindow(now, QSize(ML::toTwips(area.width()), ML::toTwips(area.height())), state);
-    if (placed == now)
+    QRect target = windowToPixels(placed).translated(area.topLeft());
+    // Wherever the program places the window, the whole window is on the screen. It did
+    // so before the window manager framed the window, with a guess at the frame: the
+    // first move with the real frame places it once more. A window the user moved partly
+    // off the bottom or right edge stays there.
+    const bool framedNow = !m_framedFit && geometry() != frameGeometry();
+    if (state == ML::WindowState::Normal && (placed != now || framedNow)) {
+        if (framedNow)
+            m_framedFit = true;
+        target = wholeOnScreen(target, area);
+    }
+    if (target == QRect(pos(), size()))
         return;
     const QScopedValueRollback placing(m_placing, true);
-    const QRect target = windowToPixels(placed).translated(area.topLeft());
     if (target.topLeft() != pos())
         move(target.topLeft());
     if (target.size() != size())
@@ -132,9 +144,28 @@ void frmMain::placeFromSettings()
         ML::placeWindow(stored, QSize(ML::toTwips(area.width()), ML::toTwips(area.height())),
                         ML::WindowState::Normal);
     const QScopedValueRollback placing(m_placing, true);
-    const QRect target = windowToPixels(placed).translated(area.topLeft());
+    const QRect target = wholeOnScreen(windowToPixels(placed).translated(area.topLeft()), area);
     move(target.topLeft());
     resize(target.size());
+}
+
+QRect frmMain::wholeOnScreen(const QRect &target, const QRect &area)
+{
+    // The layout rule's minimum is more than a small or scaled screen holds: the window
+    // gives way there, so that its caption and status bar stay on the screen.
+    const QMargins frame = WindowFit::frameMargins(this);
+    const QSize minimum(ML::toPixels(ML::kMinWidth), ML::toPixels(ML::kMinHeight));
+    const QSize fitting = area.isEmpty() ? minimum : minimum.boundedTo(area.size().shrunkBy(frame));
+    if (minimumSize() != fitting)
+        setMinimumSize(fitting);
+
+    WindowPlacement::Request request;
+    request.inside = target.size();
+    request.frame = frame;
+    request.area = area;
+    request.frameAt = target.topLeft(); // the window's position is its frame's
+    const QRect inside = WindowPlacement::place(request);
+    return {inside.topLeft() - QPoint(frame.left(), frame.top()), inside.size()};
 }
 
 void frmMain::storeMetrics()

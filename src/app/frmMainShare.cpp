@@ -7,6 +7,7 @@
 #include "catalogue/ShareRules.h"
 #include "components/ItemList.h"
 #include "components/Prompts.h"
+#include "ui/ItemListView.h"
 #include "ui/frmFind.h"
 #include "ui/frmQuickHelp.h"
 
@@ -65,6 +66,10 @@ bool frmMain::findText(const QString &text)
         list.setSelected(row, true);
     m_findNextStart = out.nextStart;
     list.setRedraw(redraw);
+    // Turning redraw back on resets the view to the top; the match is what the user
+    // wants to see.
+    if (redraw && !out.matches.empty())
+        m_lstTreeView->showRow(out.matches.front());
     if (out.notFoundMessage)
         m_prompts.message(FindText::kNotFound, Prompts::Icon::None, QString(),
                           Prompts::Buttons::Ok);
@@ -82,7 +87,7 @@ void frmMain::showFind()
     });
     connect(&dialog, &frmFind::findAllChanged, this, [this](bool on) { m_live.findAll = on; });
     const int offset = MainLayout::toPixels(500);
-    dialog.move(pos() + QPoint(offset, offset));
+    dialog.setFramePosition(pos() + QPoint(offset, offset));
     dialog.exec();
 }
 

@@ -91,6 +91,12 @@ int ItemListView::pictureMargin() const
     return m_delegate->pictureMargin();
 }
 
+void ItemListView::showRow(int row)
+{
+    if (row >= 0 && row < m_model->rowCount())
+        scrollTo(m_model->index(row), QAbstractItemView::EnsureVisible);
+}
+
 void ItemListView::setUsenetDisplay(bool on)
 {
     m_usenetDisplay = on;

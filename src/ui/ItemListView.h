@@ -44,6 +44,10 @@ public:
     int textIndent() const;
     int pictureMargin() const;
 
+    // Scrolls as little as needed to bring `row` into sight; the current row and the
+    // selection stay as they are.
+    void showRow(int row);
+
     void setUsenetDisplay(bool on);
     bool usenetDisplay() const { return m_usenetDisplay; }
 

@@ -1,5 +1,7 @@
 #include "ui/QtPrompts.h"
 
+#include "ui/WindowFit.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileSystemModel>
@@ -69,10 +71,11 @@ QMessageBox::StandardButtons toQt(Prompts::Buttons buttons)
     return QMessageBox::Ok;
 }
 
-// A box that opens centred on the window that raised it. Qt centres a box on its parent
-// itself, but for a parent not shown yet it guesses the frames and lands some 40 pixels
-// too high; and a message box only settles its size in its own show event. So the box
-// places itself right after that, before the window system maps it.
+// A box that opens centred on the window that raised it, whole on that window's screen.
+// Qt centres a box on its parent itself, but for a parent not shown yet it guesses the
+// frames and lands some 40 pixels too high; and a message box only settles its size in
+// its own show event. So the box places itself right after that, before the window
+// system maps it.
 template <class Box>
 class CentredBox final : public Box
 {
@@ -88,42 +91,11 @@ protected:
     void showEvent(QShowEvent *event) override
     {
         Box::showEvent(event);
-        if (!m_anchor || event->spontaneous())
-            return;
-        // The box is placed by its inside (it exists already, so that is what a move
-        // sets). Over a shown window: inside centred on inside, and as the box gets the
-        // same kind of frame the frames are centred too. A window not shown yet was placed
-        // by its frame, which it does not have yet: centring the box's frame on that place
-        // takes the box's caption height, guessed from a shown window's or the style's.
-        const QWidget *anchor = m_anchor->window();
-        const QRect inside = anchor->geometry();
-        const QSize size = this->size();
-        QPoint at = inside.center() - QPoint(size.width() / 2, size.height() / 2);
-        if (!anchor->isVisible())
-            at.ry() += captionHeight();
-        // Over a window near an edge the box still opens whole, its caption first.
-        if (const QScreen *screen = anchor->screen()) {
-            const QRect frame = anchor->isVisible() ? anchor->frameGeometry() : inside;
-            const QMargins border(inside.left() - frame.left(), inside.top() - frame.top(),
-                                  frame.right() - inside.right(),
-                                  frame.bottom() - inside.bottom());
-            const QRect area = screen->availableGeometry().marginsRemoved(border);
-            at.setX(std::max(area.left(), std::min(at.x(), area.right() + 1 - size.width())));
-            at.setY(std::max(area.top(), std::min(at.y(), area.bottom() + 1 - size.height())));
-        }
-        this->move(at);
+        if (!event->spontaneous())
+            WindowFit::place(this, m_anchor);
     }
 
 private:
-    int captionHeight() const
-    {
-        for (const QWidget *window : QApplication::topLevelWidgets())
-            if (window->isVisible() && window != this
-                && window->geometry().y() > window->frameGeometry().y())
-                return window->geometry().y() - window->frameGeometry().y();
-        return this->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
-    }
-
     QPointer<QWidget> m_anchor;
 };
 
@@ -252,7 +224,7 @@ QString QtPrompts::folder(const QString &title, const QString &startPath)
 QString QtPrompts::openFileName(const QString &title, const QString &startPath,
                                 const QString &filter)
 {
-    QFileDialog dialog(m_parent, title, startPath, qtFilter(filter));
+    CentredBox<QFileDialog> dialog(m_parent, m_parent, title, startPath, qtFilter(filter));
     dialog.setFileMode(QFileDialog::ExistingFile);
     // A proxy model works in Qt's own dialog only.
     dialog.setOption(QFileDialog::DontUseNativeDialog);

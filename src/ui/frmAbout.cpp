@@ -1,11 +1,11 @@
 #include "ui/frmAbout.h"
 
+#include "ui/WindowFit.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QResizeEvent>
-#include <QScreen>
-#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -92,10 +92,7 @@ void frmAbout::showEvent(QShowEvent *event)
     // The window's screen is only certain now.
     fitPicture();
     // The frame, caption included, is what sits in the middle of the screen.
-    if (QScreen *s = screen())
-        move(QStyle::alignedRect(
-            Qt::LeftToRight, Qt::AlignCenter, frameGeometry().size(), s->availableGeometry())
-                 .topLeft());
+    WindowFit::place(this, nullptr);
 }
 
 void frmAbout::resizeEvent(QResizeEvent *event)

@@ -8,9 +8,11 @@
 #include "components/Prompts.h"
 #include "components/SettingsStore.h"
 #include "ui/ItemListView.h"
+#include "ui/WindowFit.h"
 #include "websearch/EngineList.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -30,6 +32,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QShowEvent>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTabWidget>
@@ -37,6 +41,8 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <QValidator>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -113,6 +119,32 @@ QGroupBox *frame(const QString &name, const QString &caption)
     return box;
 }
 
+// A tab's page in a scroll area that asks for the page's whole size: the dialog keeps
+// its size where the screen has room for it, and only a screen too small for the dialog
+// makes the pages scroll.
+class PageScroller final : public QScrollArea
+{
+public:
+    explicit PageScroller(QWidget *page)
+    {
+        setObjectName(page->objectName() + u"Scroller"_s);
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+        setWidget(page);
+    }
+
+    QSize sizeHint() const override
+    {
+        // What the scroll area needs to show the page without scroll bars: word-wrapped
+        // notes make a page taller than its size hint says.
+        const QWidget *page = widget();
+        QSize hint = page->sizeHint().expandedTo(page->minimumSizeHint());
+        if (page->hasHeightForWidth())
+            hint.setHeight(std::max(hint.height(), page->heightForWidth(hint.width())));
+        return hint;
+    }
+};
+
 } // namespace
 
 frmCfg::frmCfg(Parts parts, QWidget *parent)
@@ -136,9 +168,9 @@ frmCfg::frmCfg(Parts parts, QWidget *parent)
 
     m_tabs = new QTabWidget(this);
     m_tabs->setObjectName(u"SSTab1"_s);
-    m_tabs->addTab(buildTypesTab(), u"File Types"_s);
-    m_tabs->addTab(buildEnginesTab(), u"Save Directory / Engines"_s);
-    m_tabs->addTab(buildServersTab(), u"FTP / Usenet / Proxy Settings"_s);
+    m_tabs->addTab(new PageScroller(buildTypesTab()), u"File Types"_s);
+    m_tabs->addTab(new PageScroller(buildEnginesTab()), u"Save Directory / Engines"_s);
+    m_tabs->addTab(new PageScroller(buildServersTab()), u"FTP / Usenet / Proxy Settings"_s);
 
     m_cmdOK = new QPushButton(u"&OK"_s, this);
     m_cmdOK->setObjectName(u"cmdOK"_s);
@@ -159,7 +191,8 @@ frmCfg::frmCfg(Parts parts, QWidget *parent)
         m_fraEngines->setTitle(m_engines.frameCaption());
     fillControls();
     m_tabs->setCurrentIndex(kEnginesTab);
-    setFixedSize(sizeHint());
+    m_naturalSize = sizeHint();
+    setFixedSize(m_naturalSize);
 }
 
 frmCfg::~frmCfg() = default;
@@ -279,6 +312,9 @@ QWidget *frmCfg::buildEnginesTab()
     m_lblDest = new QLabel;
     m_lblDest->setObjectName(u"lblDest"_s);
     m_lblDest->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // A long download path is cut at the frame's edge rather than widening the dialog
+    // (whose size is fixed when it is built) or making the page scroll sideways.
+    m_lblDest->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_cmdCreate = new QPushButton(u"Create Directory"_s);
     m_cmdCreate->setObjectName(u"cmdCreate"_s);
     m_cmdCreate->setAutoDefault(false);
@@ -537,8 +573,8 @@ void frmCfg::showSetup()
     if (!m_shownBefore)
         m_tabs->setCurrentIndex(kEnginesTab);
     m_shownBefore = true;
-    if (QWidget *owner = parentWidget())
-        move(owner->geometry().center() - rect().center());
+    // The whole dialog wherever it fits; the show event makes it smaller where it does not.
+    setFixedSize(m_naturalSize);
     show();
     raise();
     activateWindow();
@@ -559,6 +595,13 @@ void frmCfg::cmdOK_Click()
     m_engines.SaveEngines();
     hide();
     Q_EMIT settingsSaved();
+}
+
+void frmCfg::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        WindowFit::place(this, parentWidget());
 }
 
 void frmCfg::closeEvent(QCloseEvent *event)

@@ -68,6 +68,7 @@ Q_SIGNALS:
     void settingsSaved();
 
 protected:
+    void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
@@ -119,6 +120,7 @@ private:
     QString m_newsProviderPage;
 
     QTabWidget *m_tabs = nullptr;
+    QSize m_naturalSize; // what the dialog takes where the screen has room for it
     bool m_shownBefore = false;
     bool m_usenetNotesShown = false; // once per run, whatever the rebuilds
 

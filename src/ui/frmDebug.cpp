@@ -1,11 +1,10 @@
 #include "ui/frmDebug.h"
 
 #include "app/MainLayout.h"
+#include "ui/WindowFit.h"
 
 #include <QCloseEvent>
 #include <QPlainTextEdit>
-#include <QScreen>
-#include <QStyle>
 #include <QTextCursor>
 #include <QTimer>
 
@@ -28,18 +27,6 @@ QRect toPixels(const QRect &twips)
     const QPoint end(ML::toPixels(twips.x() + twips.width()),
                      ML::toPixels(twips.y() + twips.height()));
     return {topLeft, QSize(end.x() - topLeft.x(), end.y() - topLeft.y())};
-}
-
-// `frame` centred on `over`, then moved as little as needed to lie inside `area` (a
-// window larger than the area keeps its top left corner inside).
-QPoint centredInside(const QSize &frame, const QRect &over, const QRect &area)
-{
-    QPoint at = QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, frame, over).topLeft();
-    if (area.isEmpty())
-        return at;
-    at.setX(std::max(area.left(), std::min(at.x(), area.right() + 1 - frame.width())));
-    at.setY(std::max(area.top(), std::min(at.y(), area.bottom() + 1 - frame.height())));
-    return at;
 }
 
 } // namespace
@@ -162,14 +149,9 @@ void frmDebug::placeFirstTime()
     if (m_placed)
         return;
     m_placed = true;
-    // The owner may have put the window somewhere already.
+    // The owner may have put the window somewhere already; whole on the screen either way.
     if (testAttribute(Qt::WA_Moved))
-        return;
-    const QWidget *owner = parentWidget() ? parentWidget()->window() : nullptr;
-    const QScreen *screen = owner ? owner->screen() : this->screen();
-    const QRect area = screen ? screen->availableGeometry() : QRect();
-    const QRect over = owner ? owner->frameGeometry() : area;
-    if (over.isEmpty())
-        return;
-    move(centredInside(frameGeometry().size(), over, area));
+        WindowFit::place(this, nullptr, pos());
+    else
+        WindowFit::place(this, parentWidget());
 }

@@ -7,6 +7,7 @@
 #include "components/SettingsStore.h"
 #include "components/waitWhile.h"
 #include "ui/Artwork.h"
+#include "ui/WindowFit.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -14,9 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QShowEvent>
-#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -130,10 +129,7 @@ void frmEmail::showEvent(QShowEvent *event)
     m_imgIcon->setPixmap(
         icon.isNull() ? QPixmap() : icon.pixmap(QSize(kIconSize, kIconSize), devicePixelRatioF()));
     // The frame, caption included, is what sits in the middle of the screen.
-    if (QScreen *s = screen())
-        move(QStyle::alignedRect(
-            Qt::LeftToRight, Qt::AlignCenter, frameGeometry().size(), s->availableGeometry())
-                 .topLeft());
+    WindowFit::place(this, nullptr);
 }
 
 void frmEmail::drawPicture()

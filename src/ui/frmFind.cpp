@@ -1,12 +1,14 @@
 #include "ui/frmFind.h"
 
 #include "catalogue/FindText.h"
+#include "ui/WindowFit.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 #include <utility>
@@ -69,4 +71,11 @@ void frmFind::cmdOK_Click()
         m_cmdOK->setText(FindText::kNextCaption);
     else
         accept();
+}
+
+void frmFind::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        WindowFit::place(this, parentWidget(), m_frameAt);
 }

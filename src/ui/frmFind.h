@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QDialog>
+#include <QPoint>
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class QCheckBox;
 class QLineEdit;
@@ -27,11 +29,18 @@ public:
     // is selected, so typing replaces it).
     frmFind(const QString &findText, bool findAll, FindFunction find, QWidget *parent = nullptr);
 
+    // Where the dialog's frame opens (kept whole on the parent's screen); without it the
+    // dialog opens centred over its parent.
+    void setFramePosition(QPoint topLeft) { m_frameAt = topLeft; }
+
 Q_SIGNALS:
     // Every change of the field, as typed.
     void findTextChanged(const QString &text);
     // A click on "FIND ALL".
     void findAllChanged(bool findAll);
+
+protected:
+    void showEvent(QShowEvent *event) override;
 
 private:
     void cmdOK_Click();
@@ -41,4 +50,5 @@ private:
     QCheckBox *m_chkAll;
     QPushButton *m_cmdOK;
     QPushButton *m_cmdCancel;
+    std::optional<QPoint> m_frameAt;
 };

@@ -1,13 +1,12 @@
 #include "ui/frmQuickHelp.h"
 
 #include "ui/Artwork.h"
+#include "ui/WindowFit.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
 #include <QShowEvent>
-#include <QStyle>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -224,8 +223,5 @@ void frmQuickHelp::showEvent(QShowEvent *event)
     if (event->spontaneous())
         return;
     // The frame, caption included, is what sits in the middle of the screen.
-    if (QScreen *s = screen())
-        move(QStyle::alignedRect(
-            Qt::LeftToRight, Qt::AlignCenter, frameGeometry().size(), s->availableGeometry())
-                 .topLeft());
+    WindowFit::place(this, nullptr);
 }

@@ -1,11 +1,10 @@
 #include "ui/frmSplash.h"
 
 #include "ui/Artwork.h"
+#include "ui/WindowFit.h"
 
 #include <QKeyEvent>
 #include <QLabel>
-#include <QScreen>
-#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -58,10 +57,7 @@ void frmSplash::showEvent(QShowEvent *event)
     // The window's screen is only certain now.
     drawPicture();
     // The frame, caption included, is what sits in the middle of the screen.
-    if (QScreen *s = screen())
-        move(QStyle::alignedRect(
-            Qt::LeftToRight, Qt::AlignCenter, frameGeometry().size(), s->availableGeometry())
-                 .topLeft());
+    WindowFit::place(this, nullptr);
     // The delay counts from the moment the splash is up, not from its construction.
     if (!m_stepsStarted && !m_timer->isActive())
         m_timer->start();

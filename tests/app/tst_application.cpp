@@ -364,9 +364,13 @@ void tst_Application::damagedMetricsStartAndPaint()
     const QImage painted = main->grab().toImage();
     QVERIFY(!painted.isNull());
     const QRect area = main->screen()->availableGeometry();
-    // Pulled back to 100 twips (7 pixels) inside the screen's free area.
-    QCOMPARE(main->pos(), area.topLeft() + QPoint(7, 7));
-    QVERIFY(main->width() <= 8192 && main->width() * 15 >= 8115);
+    // Pulled back to 100 twips (7 pixels) inside the screen's free area, and no larger
+    // than that area: the whole window is on the screen.
+    QCOMPARE(main->y(), area.top() + 7);
+    QVERIFY2(area.contains(main->frameGeometry()),
+             qPrintable(u"%1,%2 %3x%4"_s.arg(main->x()).arg(main->y()).arg(main->width())
+                            .arg(main->height())));
+    QVERIFY(main->width() * 15 >= 8115);
 }
 
 void tst_Application::downloadFolderThatIsAFile()

@@ -4,6 +4,7 @@
 #include "app/Settings.h"
 #include "components/ItemList.h"
 #include "ui/frmFind.h"
+#include "ui/ItemListView.h"
 #include "ui/frmQuickHelp.h"
 
 #include <QAction>
@@ -114,6 +115,8 @@ private Q_SLOTS:
     void f3BeforeAnyFindTextOnlyClearsTheSelection();
     void findLeavesCurrentRowAndContents();
     void longPastedFindText();
+    void findShowsTheMatch_data();
+    void findShowsTheMatch();
 
     void copy_data();
     void copy();
@@ -301,6 +304,54 @@ void tst_frmMainShare::longPastedFindText()
     QCOMPARE(typed.size(), needle.size());
     QCOMPARE(f.selected(), QList<int> {1});
     QCOMPARE(f.store.read(Settings::Key::LastFind, QString()), needle);
+}
+
+void tst_frmMainShare::findShowsTheMatch_data()
+{
+    QTest::addColumn<bool>("findAll");
+    QTest::addColumn<int>("f3Presses"); // after the dialog's "&OK"
+    QTest::addColumn<int>("shown");     // the row that must be in sight
+
+    // Rows 150, 230 and 380 hold the word; the view shows some twenty rows at a time.
+    QTest::newRow("Ctrl+F, a match far below the top") << false << 0 << 150;
+    QTest::newRow("F3, the next match further down") << false << 1 << 230;
+    QTest::newRow("F3 twice, the last match") << false << 2 << 380;
+    QTest::newRow("FIND ALL: the first match") << true << 0 << 150;
+}
+
+// The list shows what was found, and still shows it once the events the search caused
+// have all been handled.
+void tst_frmMainShare::findShowsTheMatch()
+{
+    QFETCH(bool, findAll);
+    QFETCH(int, f3Presses);
+    QFETCH(int, shown);
+    QList<Row> rows;
+    for (int row = 0; row < 400; ++row) {
+        const bool match = row == 150 || row == 230 || row == 380;
+        rows.append({u"song %1%2.mp3"_s.arg(row).arg(match ? u" needle"_s : QString()),
+                     u"http://x.example/%1.mp3"_s.arg(row), u"None"_s});
+    }
+    ShareFixture f(Mode::Files, rows);
+    QVERIFY(f.showAndWait());
+    auto *view = f.child<ItemListView>(u"lstTree"_s);
+    const QModelIndex last = view->model()->index(399, 0);
+    view->scrollTo(view->model()->index(0, 0));
+    QVERIFY(!view->viewport()->rect().intersects(view->visualRect(last)));
+
+    f.live.findAll = findAll;
+    QVERIFY(f.withFindDialog([&](frmFind &dialog) {
+        QTest::keyClicks(part<QLineEdit>(dialog, "txtSearch"), u"NEEDLE"_s);
+        QTest::mouseClick(part<QPushButton>(dialog, "cmdOK"), Qt::LeftButton);
+    }));
+    for (int press = 0; press < f3Presses; ++press)
+        f.action(u"mnuFindNext"_s)->trigger();
+    QCoreApplication::processEvents();
+    QCOMPARE(f.selected().contains(shown), true);
+    const QRect row = view->visualRect(view->model()->index(shown, 0));
+    QVERIFY2(view->viewport()->rect().contains(row),
+             qPrintable(u"row %1 at %2..%3, the view shows 0..%4"_s.arg(shown).arg(row.top())
+                            .arg(row.bottom()).arg(view->viewport()->height())));
 }
 
 void tst_frmMainShare::copy_data()

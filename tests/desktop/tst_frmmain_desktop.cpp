@@ -2,6 +2,7 @@
 // maximising, closing and resizing are carried out by the window manager, with its
 // timing and its reading of the size hints, which the offscreen platform only imitates.
 #include "AppHarness.h"
+#include "WindowManager.h"
 #include "XSession.h"
 #include "app/MainLayout.h"
 #include "app/Settings.h"
@@ -42,60 +43,10 @@ std::string windowId(const QWidget *w)
     return std::to_string(w->winId());
 }
 
-// A window manager carries out a request in several steps (state, then size, then its
-// frame); the geometry counts as settled once it has not changed for `quietMs`.
-bool waitSettled(const QWidget *w, int quietMs = 400, int timeoutMs = 5000)
-{
-    QRect last = QRect(w->pos(), w->size());
-    int quiet = 0;
-    for (int waited = 0; waited < timeoutMs; waited += 50) {
-        QTest::qWait(50);
-        const QRect now(w->pos(), w->size());
-        quiet = now == last ? quiet + 50 : 0;
-        last = now;
-        if (quiet >= quietMs)
-            return true;
-    }
-    return false;
-}
-
 QSize minimumPixels()
 {
     return {MainLayout::toPixels(MainLayout::kMinWidth),
             MainLayout::toPixels(MainLayout::kMinHeight)};
-}
-
-QString grabDir()
-{
-    const QString dir = QDir::currentPath() + u"/desktop-grabs"_s;
-    QDir().mkpath(dir);
-    return dir;
-}
-
-// The frame the window manager put around `w`, from the extents it announces on the
-// window: Qt learns them a moment later, not always before a test looks. Invalid while
-// the window has no frame.
-QRect wmFrame(const QWidget *w)
-{
-    QProcess xprop;
-    xprop.start(u"xprop"_s, {u"-id"_s, QString::number(w->winId()), u"_NET_FRAME_EXTENTS"_s});
-    if (!xprop.waitForFinished())
-        return {};
-    const QString out = QString::fromLatin1(xprop.readAllStandardOutput());
-    const qsizetype equals = out.indexOf(u'=');
-    const QStringList parts = equals < 0 ? QStringList() : out.mid(equals + 1).split(u',');
-    if (parts.size() != 4)
-        return {};
-    int extents[4] = {}; // left, right, top, bottom
-    for (int i = 0; i < 4; ++i) {
-        bool ok = false;
-        extents[i] = parts.at(i).trimmed().toInt(&ok);
-        if (!ok)
-            return {};
-    }
-    if (extents[2] <= 0)
-        return {};
-    return w->geometry().adjusted(-extents[0], -extents[2], extents[1], extents[3]);
 }
 
 // What the window manager drew above the box: its frame from the top down to the box.
@@ -154,9 +105,7 @@ void withBox(const std::function<void()> &raise, const std::function<void(QDialo
             return;
         poll->stop();
         poll->deleteLater();
-        if (QTest::qWaitForWindowExposed(box)
-            && QTest::qWaitFor([box] { return wmFrame(box).isValid(); }))
-            waitSettled(box);
+        waitFramed(box);
         look(box);
         if (auto *input = qobject_cast<QInputDialog *>(box); input && !answer.isEmpty()) {
             input->setTextValue(answer);
@@ -359,9 +308,7 @@ void tst_frmMainDesktop::boxOpensWholeOverItsWindow()
     mainWindow.resize(window.size());
     const auto showMainWindow = [&] {
         mainWindow.show();
-        return QTest::qWaitForWindowExposed(&mainWindow)
-            && QTest::qWaitFor([&] { return wmFrame(&mainWindow).isValid(); })
-            && waitSettled(&mainWindow);
+        return waitFramed(&mainWindow);
     };
     if (shown)
         QVERIFY(showMainWindow());
