@@ -655,10 +655,10 @@ bool frmCfg::eventFilter(QObject *watched, QEvent *event)
         if (type == QEvent::Enter
             || (type == QEvent::FocusIn && kHelpOnFocus.contains(option->objectName())))
             showHelpFor(option);
-    } else if (type == QEvent::MouseMove && watched->objectName().startsWith(u"tab")) {
-        m_txtHelp->clear();
-    } else if (type == QEvent::Enter && watched->objectName() == u"fraTypes") {
-        m_txtHelp->clear();
+    } else if (type == QEvent::MouseMove
+               && (watched->objectName().startsWith(u"tab")
+                   || watched->objectName() == u"fraTypes")) {
+        pointerMoved(static_cast<QMouseEvent *>(event)->globalPosition().toPoint());
     } else if (watched == m_picHelp || watched == m_lblClickHere) {
         auto *label = static_cast<QLabel *>(watched);
         if (type == QEvent::MouseButtonPress) {
@@ -682,8 +682,24 @@ bool frmCfg::eventFilter(QObject *watched, QEvent *event)
 
 void frmCfg::mouseMoveEvent(QMouseEvent *event)
 {
-    m_txtHelp->clear();
+    pointerMoved(event->globalPosition().toPoint());
     QDialog::mouseMoveEvent(event);
+}
+
+void frmCfg::pointerMoved(QPoint global)
+{
+    // A move over a type option also reaches the frame, the page and the dialog behind
+    // it (the option does not track the mouse, so Qt hands the move on): what counts is
+    // what the pointer is over.
+    QWidget *under = QApplication::widgetAt(global);
+    if (auto *option = qobject_cast<QAbstractButton *>(under);
+        option && m_typeOptions->buttons().contains(option)) {
+        showHelpFor(option);
+    } else if (under == this || under == m_tabs
+               || (under && (under->objectName().startsWith(u"tab")
+                             || under->objectName() == u"fraTypes"))) {
+        m_txtHelp->clear();
+    }
 }
 
 void frmCfg::typeOptionClicked(QAbstractButton *option)

@@ -86,6 +86,8 @@ private:
     // Type options and help.
     void typeOptionClicked(QAbstractButton *option);
     void showHelpFor(QObject *option);
+    // The help follows the pointer: a type's help over a type, none over the background.
+    void pointerMoved(QPoint global);
 
     // Download folder.
     void openFolder(const QString &path);

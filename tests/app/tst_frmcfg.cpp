@@ -13,7 +13,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
-#include <QEnterEvent>
 #include <QFile>
 #include <QFileSystemModel>
 #include <QLabel>
@@ -423,9 +422,15 @@ void tst_frmCfg::helpFollowsThePointer()
     f.showTab(0);
     auto *help = f.child<QPlainTextEdit>(u"txtHelp"_s);
     auto *aiff = f.child<QRadioButton>(u"chkAIFF"_s);
-    QEnterEvent enter(QPointF(1, 1), aiff->mapToGlobal(QPointF(1, 1)), aiff->mapToGlobal(QPointF(1, 1)));
-    QCoreApplication::sendEvent(aiff, &enter);
-    QCOMPARE(help->toPlainText(), MediaCatalogue::helpText(u"AIFF"_s));
+    // The pointer comes onto the type and moves along it: every move also reaches the
+    // frame and the page behind the option. (Moves go to the dialog's window: offscreen,
+    // a move of the cursor goes to the first window under it, here the main window.)
+    const QPoint centre = aiff->rect().center();
+    for (int step = 0; step < 4; ++step) {
+        QTest::mouseMove(f.cfg->windowHandle(),
+                         aiff->mapTo(f.cfg, centre + QPoint(step, step % 2)));
+        QCOMPARE(help->toPlainText(), MediaCatalogue::helpText(u"AIFF"_s));
+    }
     QVERIFY(!help->toPlainText().isEmpty());
 
     // The background clears it.

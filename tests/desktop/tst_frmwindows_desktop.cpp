@@ -7,6 +7,7 @@
 #include "XSession.h"
 #include "app/Settings.h"
 #include "app/frmMain.h"
+#include "catalogue/MediaCatalogue.h"
 #include "components/SettingsStore.h"
 #include "ui/QtPrompts.h"
 #include "ui/frmCfg.h"
@@ -19,7 +20,9 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -134,6 +137,8 @@ private Q_SLOTS:
     void windowOpensWholeOnTheScreen_data();
     void windowOpensWholeOnTheScreen();
     void setupButtonsAreReachable();
+    void pointingAtATypeShowsItsHelp_data();
+    void pointingAtATypeShowsItsHelp();
 
 private:
     QRect m_area;
@@ -293,6 +298,70 @@ void tst_frmWindowsDesktop::setupButtonsAreReachable()
     QVERIFY(pointAt(button.center()));
     QVERIFY(xdotool("click 1"));
     QTRY_VERIFY(!setup.isVisible());
+}
+
+void tst_frmWindowsDesktop::pointingAtATypeShowsItsHelp_data()
+{
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QString>("helpKey");
+    QTest::newRow("AIFF") << u"chkAIFF"_s << u"AIFF"_s;
+    QTest::newRow("MP3") << u"chkMP3"_s << u"MP3"_s;
+    QTest::newRow("VIVO, which shows its help on focus too") << u"chkVIVO"_s << u"VIVO"_s;
+}
+
+// The help box follows the real pointer: it fills while the pointer rests on or moves
+// over a type, and empties over the dialog's background.
+void tst_frmWindowsDesktop::pointingAtATypeShowsItsHelp()
+{
+    QFETCH(QString, option);
+    QFETCH(QString, helpKey);
+    AppHarness h;
+    frmCfg *opened = openSetup(h);
+    QVERIFY(opened);
+    frmCfg &setup = *opened;
+    setup.findChild<QTabWidget *>(u"SSTab1"_s)->setCurrentIndex(0);
+    auto *help = setup.findChild<QPlainTextEdit *>(u"txtHelp"_s);
+    auto *type = setup.findChild<QRadioButton *>(option);
+    QVERIFY(help && type);
+    const QString expected = MediaCatalogue::helpText(helpKey);
+    QVERIFY(!expected.isEmpty());
+
+    // A screen too small for the whole dialog shows the type once the page scrolls to it.
+    for (QWidget *up = type->parentWidget(); up; up = up->parentWidget())
+        if (auto *scroller = qobject_cast<QScrollArea *>(up)) {
+            scroller->ensureWidgetVisible(type);
+            break;
+        }
+
+    // From outside the dialog onto the type, then along it, as a hand moves.
+    QVERIFY(pointAt(outline(&setup).bottomRight() + QPoint(5, 5)));
+    const QPoint centre = type->mapToGlobal(type->rect().center());
+    QVERIFY(pointAt(centre - QPoint(3, 0)));
+    QTRY_COMPARE(help->toPlainText(), expected);
+    for (int step = 0; step < 4; ++step) {
+        QVERIFY(pointAt(centre + QPoint(step, step % 2)));
+        QTest::qWait(50);
+    }
+    QTest::qWait(300);
+    setup.grab().save(grabDir() + u"/"_s + scaleName() + u"-help-"_s + helpKey + u".png"_s);
+    QCOMPARE(help->toPlainText(), expected);
+
+    // The page's background, away from every control.
+    QWidget *page = setup.findChild<QWidget *>(u"tabFileTypes"_s);
+    QVERIFY(page);
+    const QRect shown = page->visibleRegion().boundingRect();
+    QPoint background;
+    for (int y = shown.bottom() - 2; y > shown.top() && background.isNull(); y -= 3)
+        for (int x = shown.right() - 2; x > shown.left(); x -= 3)
+            if (!page->childAt(x, y)) {
+                background = page->mapToGlobal(QPoint(x, y));
+                break;
+            }
+    QVERIFY(!background.isNull());
+    QVERIFY(pointAt(background));
+    QVERIFY(xdotool("mousemove_relative --sync 1 1"));
+    QTRY_VERIFY(help->toPlainText().isEmpty());
+    setup.cmdOK_Click();
 }
 
 int main(int argc, char **argv)
